@@ -606,9 +606,12 @@ TEST_P(QueryDlgTest, OperatorsLaterPortionThatFailsKeepsTheRowsRead)
     if (GetParam() != ShopOptions::Engine::Postgres)
         GTEST_SKIP() << "a server's portions";
     g_nUserRights = 0x1000;
+    for (int i = 1; i <= 9; ++i)
+        db().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"序%1"_s.arg(i)});
     const QString file = theApp.m_strAppFolder + u"序列.Sql"_s;
-    ASSERT_TRUE(
-        text::writeLines(file, {u"SELECT g, 1 / (6 - g) AS x FROM generate_series(1, 9) AS g"_s}));
+    ASSERT_TRUE(text::writeLines(
+        file, {u"SELECT Val(Mid(产品名称, 2)) AS g, 1 / (6 - Val(Mid(产品名称, 2))) AS x FROM 产品 "
+               u"WHERE 产品名称 LIKE '序#'"_s}));
     CMyQueryDlg dlg;
     dlg.initDialog();
     dlg.m_nFillPortion = 2;

@@ -45,10 +45,12 @@ QString RunAndWalk(const CPostingContext& context, const QString& statement, int
 }
 
 // A heavy statement's stand-in on the server: mv_test_nap(seconds) sleeps, then gives 1. It lives
-// in the program's schema, whose functions an operator may call, so that it passes where
-// pg_sleep() does not.
+// in the program's schema, whose functions the server lets an operator call, so that it passes
+// where pg_sleep() does not; the query tool lets it (and the reading of a setting) through as a
+// test's stand-in beside the dialect's functions.
 void EnsureNap(db::Connection& owner)
 {
+    db::JetTranslator::allowTestFunctions({u"mv_test_nap"_s, u"mv_test_setting"_s});
     try {
         owner.backend().execute(
             u"CREATE OR REPLACE FUNCTION mervanta.mv_test_nap(seconds double precision) RETURNS "
@@ -99,6 +101,16 @@ protected:
         conn().execute(u"INSERT INTO 产品 (产品名称) VALUES ('椅子')"_s);
         m_clerk = m_context;
         m_clerk.rights = kClerkRights;
+    }
+
+    // The products numbered 1 to n, in that order (the fixture's chair the first): the rows of
+    // a statement that reads them in order, g their number.
+    void numberProducts(int n)
+    {
+        conn().backend().execute(
+            u"INSERT INTO 产品 (产品名称) SELECT 'p' || g FROM generate_series(2, %1) AS g"_s.arg(n));
+        ASSERT_EQ(scalar(u"SELECT Min(产品编码) AS a FROM 产品"_s).toInt(), 1);
+        ASSERT_EQ(scalar(u"SELECT Max(产品编码) AS b FROM 产品"_s).toInt(), n);
     }
 
     int clerkRights()
@@ -616,12 +628,12 @@ TEST_P(QueryToolServerTest, TheAdministratorsFirstRowsComeAtOnce)
     if (!conn().isServer())
         GTEST_SKIP() << "a server's cursor";
     EnsureNap(conn());
+    numberProducts(200);
     QElapsedTimer clock;
     clock.start();
     CStatementRun run = RunUserStatement(
         m_context,
-        u"SELECT g, mv_test_nap(IIf(g > 100, 3600, 0)) AS n FROM generate_series(1, 200) AS g"_s,
-        100);
+        u"SELECT 产品编码 AS g, mv_test_nap(IIf(产品编码 > 100, 3600, 0)) AS n FROM 产品"_s, 100);
     ASSERT_TRUE(run.rows && run.session);
     EXPECT_EQ(run.rows->recordCount(), 100);
     EXPECT_LT(clock.elapsed(), 60000); // gross: built whole it would nap for 100 hours
@@ -715,8 +727,11 @@ TEST_P(QueryToolServerTest, AnOperatorsStatementCallsOnlyWhatComputes)
     const QString nap = u"SELECT mv_test_nap(2) AS n FROM 产品"_s;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());
+        // The query tool refuses a function the dialect has not by its name before the server
+        // sees the statement; the session on its own refuses it as it resolved it.
         const QString outcome = runWalked(m_clerk, c.statement);
-        EXPECT_TRUE(refused(outcome, c.function)) << outcome.toStdString();
+        EXPECT_TRUE(outcome.startsWith(u"函数“"_s) && outcome.contains(u"”不存在。"_s))
+            << outcome.toStdString();
         std::unique_ptr<db::Connection> reader = conn().openReader(ProgramTableNames());
         db::Recordset rs;
         const QString onSession = errorOf([&] { rs.openInPortions(*reader, c.statement, 100); });
@@ -735,8 +750,9 @@ TEST_P(QueryToolServerTest, AnOperatorsRowsComeInPortions)
 {
     if (!conn().isServer())
         GTEST_SKIP() << "a server's cursor";
+    numberProducts(10000);
     CStatementRun run = RunUserStatement(
-        m_clerk, u"SELECT g, 1 / (5000 - g) AS x FROM generate_series(1, 10000) AS g"_s, 100);
+        m_clerk, u"SELECT 产品编码 AS g, 1 / (5000 - 产品编码) AS x FROM 产品"_s, 100);
     ASSERT_TRUE(run.rows);
     EXPECT_EQ(run.rows->value(u"g"_s).toInt(), 1);
     EXPECT_EQ(run.rows->recordCount(), 100);
@@ -758,7 +774,7 @@ TEST_P(QueryToolServerTest, AStatementPastTheTimeoutIsCancelledWithAMessage)
     EXPECT_TRUE(message.startsWith(u"查询超时：语句执行超过了 0.5 秒，已被取消。\n"_s))
         << message.toStdString();
     // The administrator's statements have no such limit.
-    EXPECT_TRUE(runWalked(m_context, u"SELECT pg_sleep(0.7) AS s FROM 产品"_s).isEmpty());
+    EXPECT_TRUE(runWalked(m_context, u"SELECT mv_test_nap(0.7) AS s FROM 产品"_s).isEmpty());
 }
 
 // The limit is the statement's whole life: a walk whose portions each take less than the limit
@@ -769,12 +785,12 @@ TEST_P(QueryToolServerTest, AWalkOfManyPortionsEndsAtTheLimit)
         GTEST_SKIP() << "a server's statement timeout";
     const ScopedReaderLimit limit(1500);
     EnsureNap(conn());
+    numberProducts(400);
     QElapsedTimer clock;
     clock.start();
     CStatementRun run = RunUserStatement(
         m_clerk,
-        u"SELECT g, mv_test_nap(IIf(g Mod 100 = 1, 0.9, 0)) AS n FROM generate_series(1, 400) "
-        u"AS g"_s,
+        u"SELECT 产品编码 AS g, mv_test_nap(IIf(产品编码 Mod 100 = 1, 0.9, 0)) AS n FROM 产品"_s,
         100);
     ASSERT_TRUE(run.rows);
     const QString failure = errorOf([&] {
@@ -796,12 +812,13 @@ TEST_P(QueryToolServerTest, EachPortionRunsUnderTheTimeLeft)
     // Far above what the statement takes, however busy the machine.
     const ScopedReaderLimit limit(20000);
     EnsureNap(conn());
+    numberProducts(200);
     CStatementRun run = RunUserStatement(
         m_clerk,
-        u"SELECT g, mv_test_setting('statement_timeout') AS t, "
+        u"SELECT 产品编码 AS g, mv_test_setting('statement_timeout') AS t, "
         u"mv_test_setting('idle_in_transaction_session_timeout') AS i, "
         u"mv_test_setting('client_connection_check_interval') AS c, "
-        u"mv_test_nap(IIf(g = 1, 0.5, 0)) AS n FROM generate_series(1, 200) AS g"_s,
+        u"mv_test_nap(IIf(产品编码 = 1, 0.5, 0)) AS n FROM 产品"_s,
         100);
     ASSERT_TRUE(run.rows);
     const qint64 first = Milliseconds(run.rows->value(u"t"_s).toString());
@@ -824,6 +841,7 @@ TEST_P(QueryToolServerTest, AKilledWorkstationsStatementEndsOnTheServer)
         GTEST_SKIP() << "a server's sessions";
     const ScopedReaderLimit limit(2000);
     EnsureNap(conn());
+    numberProducts(200);
     const QByteArray application = "mv_killed_" + QByteArray::number(getpid());
     const QString schema = m_schema->name();
     CPostingContext clerk = m_clerk;
@@ -838,8 +856,8 @@ TEST_P(QueryToolServerTest, AKilledWorkstationsStatementEndsOnTheServer)
                 db::Connection::openPostgres(PgTestSchema::host(), schema);
             clerk.connection = own.get();
             RunAndWalk(clerk,
-                       u"SELECT g, mv_test_nap(IIf(g = 1, 1.5, IIf(g = 101, 60, 0))) AS n FROM "
-                       u"generate_series(1, 200) AS g"_s,
+                       u"SELECT 产品编码 AS g, mv_test_nap(IIf(产品编码 = 1, 1.5, "
+                       u"IIf(产品编码 = 101, 60, 0))) AS n FROM 产品"_s,
                        100);
         } catch (...) {
         }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -370,6 +371,10 @@ const char* const kPolymorphicTypes = "2276,2283,5077";
 const char* const kCatalogueTypes = "^_?(reg[a-z]*|name|oid|oidvector|int2vector|tid|xid|xid8|cid|"
                                    "aclitem|pg_[a-z_]*|txid_snapshot)$";
 
+// The program's functions that make a text of up to a value's bound from a count or by
+// replacing (see PgIdentities::makers).
+const char* const kMakers[] = {"string", "space", "mv_replace"};
+
 QString quotedList(const QStringList& items)
 {
     QStringList quoted;
@@ -722,7 +727,7 @@ SELECT json_build_object(
     'escapes', (SELECT coalesce(json_agg(oid), '[]') FROM engine WHERE proname = 'like_escape'),
     'makers', (SELECT coalesce(json_agg(p.oid), '[]') FROM pg_catalog.pg_proc p JOIN
         pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'mervanta'
-        AND p.proname IN ('string', 'space', 'mv_replace')),
+        AND p.proname = ANY(%10)),
     'texts', (SELECT array_agg(t) FROM types, unnest(types.allowed) AS t
         WHERE t IN (17, 25, 705, 1042, 1043) OR t NOT IN (%9)),
     'operators', (SELECT coalesce(json_object_agg(o.oid, o.oprcode::oid), '{}')
@@ -734,7 +739,7 @@ SELECT json_build_object(
          patterns.join(u", "_s), QString::fromLatin1(kCatalogueTypes),
          quotedList(namesOf(kLinearFunctions)), QString::fromLatin1(kSecondTextForms),
          quotedList(namesOf(kCitextFunctions)), QString::fromLatin1(kLinearOperators),
-         QString::fromLatin1(kValueTypes));
+         QString::fromLatin1(kValueTypes), quotedList(namesOf(kMakers)));
 }
 
 PgIdentities PgIdentities::fromJson(const QByteArray& json)
@@ -978,6 +983,9 @@ bool hashesStoredValues(const QJsonObject& subplan)
     }
     return true;
 }
+
+// (Below, beside the bound of a value.)
+bool hashesFewValues(const QJsonObject& subplan);
 
 } // namespace
 
@@ -1253,7 +1261,8 @@ void PgReaderCalls::check(const QJsonValue& value, const QString& key, Finding* 
         // A subquery hashed in memory, judged by what it gives.
         for (const QString& name : hashedSubplansIn(expression)) {
             const auto subplan = found->subplans.constFind(name);
-            if (subplan == found->subplans.cend() || !hashesStoredValues(subplan.value())) {
+            if (subplan == found->subplans.cend() ||
+                (!hashesStoredValues(subplan.value()) && !hashesFewValues(subplan.value()))) {
                 found->refusal = memoryNodeRefusal(MemoryNode::HashedSubquery);
                 return;
             }
@@ -1432,6 +1441,38 @@ namespace {
 constexpr qint64 kValueBytes = 9 * 1024 * 1024;
 // A number, a date, a Yes/No, a node that makes no value.
 constexpr qint64 kSmall = 16;
+
+// Whether a hashed subquery that computes its values holds little: its rows, as the planner
+// counts them, each as long as the planner reckons, or up to a value's bound where the subquery
+// makes a text (String, Space, Replace), fit in the least memory a hash of the plan is given. A
+// few rows of a table read through Nz or LCase run; what a cross join or a made text fills is
+// still refused.
+bool hashesFewValues(const QJsonObject& subplan)
+{
+    const double rows = subplan.value(u"Plan Rows"_s).toDouble(-1);
+    const double width = subplan.value(u"Plan Width"_s).toDouble(-1);
+    if (rows < 0 || width < 0)
+        return false;
+    static const QStringList makers = namesOf(kMakers);
+    bool makes = false;
+    std::function<void(const QJsonValue&)> look = [&](const QJsonValue& value) {
+        if (value.isString()) {
+            for (const QString& call : PgReaderCalls::callsIn(value.toString()))
+                makes = makes || makers.contains(call.section(u'.', -1));
+        } else if (value.isArray()) {
+            for (const QJsonValue& item : value.toArray())
+                look(item);
+        } else if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                look(it.value());
+        }
+    };
+    look(subplan);
+    const double rowBytes = makes ? double(kValueBytes) : width;
+    return rows * rowBytes <= double(2 * PgReaderCalls::kLeastNodeMemoryBytes);
+}
+
 
 class RowMeasure
 {

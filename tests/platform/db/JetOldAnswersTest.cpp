@@ -377,6 +377,12 @@ const OldAnswer kOldAnswers[] = {
      "FROM 付款单 WHERE 付款号 IN (2, 3, 5) ORDER BY 付款号",
      "0|0|-1|0\n0|0|-1|0\n0|0|-1|0"},
     {"nz", "SELECT 付款号 FROM 付款单 WHERE Nz(件数) IS NULL OR Nz(付款日期) IS NULL", ""},
+    // As a column of its own, a number's or a date's Nz is its text, "" for a Null: sorted and
+    // grouped as texts.
+    {"nz as a column", "SELECT Nz(件数) AS n FROM 付款单 ORDER BY Nz(件数)", "\n0\n1\n10\n2"},
+    {"nz as a column",
+     "SELECT Nz(付款日期), Count(*) FROM 付款单 GROUP BY Nz(付款日期) ORDER BY Nz(付款日期) DESC",
+     "2024-2-29|1\n2024-1-5|1\n2024-1-31 18:05:09|1\n2023-12-31 23:59:59|1\n|1"},
     {"null beats the divisor",
      "SELECT IsNull(金额 / 0), IsNull(件数 \\ Null) FROM 付款单 WHERE 付款号 = 5", "-1|-1"},
     {"null beats the divisor",
@@ -674,13 +680,24 @@ const OldAnswer kOldAnswers[] = {
     {"text for a number",
      "SELECT 付款号 FROM 付款单 WHERE MonthName(IIf('1e3' IS NULL, 金额, '1e3')) LIKE '?0#'",
      "!MonthName：月份必须在1到12之间"},
-    // Only the dialect's functions are called: an engine's own of another name is refused by
-    // its name, as the old engine refused it.
+    // Only the dialect's functions are called: any other name, an engine's own or none's, with
+    // its schema or without, is refused by its name on both engines, as the old engine refused
+    // it.
     {"functions of the dialect", "SELECT 产品代号, IfNull(颜色, '-') FROM 产品",
      "!函数“IfNull”不存在"},
     {"functions of the dialect", "SELECT Length(产品代号) FROM 产品", "!函数“Length”不存在"},
     {"functions of the dialect", "SELECT Count(*) FROM 产品 WHERE lower(产品名称) = 'oak chair'",
      "!函数“lower”不存在"},
+    {"functions of the dialect", "SELECT NoSuchFunction(产品代号) FROM 产品",
+     "!函数“NoSuchFunction”不存在"},
+    {"functions of the dialect", "SELECT Count(*) FROM generate_series(1, 3) AS g",
+     "!函数“generate_series”不存在"},
+    {"functions of the dialect", "SELECT 产品代号 FROM 产品 WHERE repeat(产品代号, 2) = 'A01A01'",
+     "!函数“repeat”不存在"},
+    {"functions of the dialect", "SELECT string_agg(产品代号, ',') FROM 产品",
+     "!函数“string_agg”不存在"},
+    {"functions of the dialect", "SELECT pg_catalog.lpad(产品代号, 5, 'x') FROM 产品",
+     "!函数“lpad”不存在"},
     // A text is compared without regard to case wherever it comes from: a column of constants
     // of a derived table or of a UNION's parts, on either side, in joins, IN, Between, DISTINCT,
     // GROUP BY, ORDER BY, Max and Min.
@@ -744,7 +761,16 @@ const OldAnswer kOldAnswers[] = {
     {"grouped expression in a subquery",
      "SELECT Count(*) FROM 销货单 AS a GROUP BY a.数量 > 1 HAVING EXISTS (SELECT * FROM 销货单 "
      "AS b WHERE b.数量 = 4 AND (b.数量 > 1) = (a.数量 > 1))",
-     "3", "server: the plan check refuses the hashed subplan by its shape, not its size"},
+     "3"},
+    // A subquery of a few rows is compared in the server's memory whatever it computes.
+    {"not in a computed subquery",
+     "SELECT 产品代号 FROM 产品 WHERE 产品代号 NOT IN (SELECT Nz(产品代号, '') FROM 销货单) "
+     "ORDER BY 产品编码",
+     "B12"},
+    {"not in a computed subquery",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 NOT IN (SELECT LCase(Nz(客户编号, 'x')) FROM 付款单 "
+     "WHERE 付款号 <> 3) ORDER BY 客户编号",
+     "Wang Ltd"},
     // A condition is a truth value wherever it stands, an IN list included.
     {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (True)", "3"},
     {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (-1)", "3"},

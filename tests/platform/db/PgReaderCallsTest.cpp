@@ -324,15 +324,21 @@ INSTANTIATE_TEST_SUITE_P(Engines, PgReaderCallsServerTest, ::testing::Values(Eng
 
 // The server's text of a parse tree: nodes, fields, lists with their marks, names with escaped
 // blanks and brackets, and a constant's bytes read as the bytes they stand for.
-// A plan with a subquery that gives output, hashed or scanned again for each row (filter).
-QByteArray PlanWithSubquery(const QString& filter, const QString& output)
+// A plan with a subquery that gives output, hashed or scanned again for each row (filter); the
+// subquery's rows and their width as the planner reckons them where given.
+QByteArray PlanWithSubquery(const QString& filter, const QString& output, int rows = -1,
+                            int width = 32)
 {
-    const QJsonObject scan{{u"Node Type"_s, u"Seq Scan"_s},
-                           {u"Relation Name"_s, u"产品"_s},
-                           {u"Alias"_s, u"a"_s},
-                           {u"Parent Relationship"_s, u"SubPlan"_s},
-                           {u"Subplan Name"_s, u"SubPlan 1"_s},
-                           {u"Output"_s, QJsonArray{output}}};
+    QJsonObject scan{{u"Node Type"_s, u"Seq Scan"_s},
+                     {u"Relation Name"_s, u"产品"_s},
+                     {u"Alias"_s, u"a"_s},
+                     {u"Parent Relationship"_s, u"SubPlan"_s},
+                     {u"Subplan Name"_s, u"SubPlan 1"_s},
+                     {u"Output"_s, QJsonArray{output}}};
+    if (rows >= 0) {
+        scan.insert(u"Plan Rows"_s, rows);
+        scan.insert(u"Plan Width"_s, width);
+    }
     const QJsonObject plan{{u"Node Type"_s, u"Seq Scan"_s},
                            {u"Relation Name"_s, u"产品"_s},
                            {u"Alias"_s, u"产品"_s},
@@ -344,12 +350,16 @@ QByteArray PlanWithSubquery(const QString& filter, const QString& output)
 
 // The nodes that hold their input in the server's memory whatever its size: a subquery hashed
 // over what it computes, a recursive union, a hashed set operation, a hash join. A subquery
-// hashed over a table's column or a constant holds no more than that column's values.
+// hashed over a table's column or a constant holds no more than that column's values; one over
+// what it computes runs where its rows, at the planner's width or a made text's bound, are few.
 TEST(PgReaderCallsTest, APlanHoldsNothingInMemoryWithoutBound)
 {
     using Node = db::PgReaderCalls::MemoryNode;
     const db::PgReaderCalls calls(kOwn);
     const QString hashed = u"(NOT (hashed SubPlan 1))"_s;
+    const QString nz = u"COALESCE((a.\"产品代号\")::text, ''::text)"_s;
+    const QString made = u"mervanta.mv_cat(mervanta.space('9000000'::double precision), "
+                         u"a.\"产品代号\")"_s;
     const struct
     {
         QByteArray plan;
@@ -359,6 +369,13 @@ TEST(PgReaderCallsTest, APlanHoldsNothingInMemoryWithoutBound)
          db::PgReaderCalls::memoryNodeRefusal(Node::HashedSubquery)},
         {PlanWithSubquery(hashed, u"s.v"_s),
          db::PgReaderCalls::memoryNodeRefusal(Node::HashedSubquery)},
+        {PlanWithSubquery(hashed, nz, 650), {}},
+        {PlanWithSubquery(hashed, nz, 65536, 32), {}},
+        {PlanWithSubquery(hashed, nz, 65537, 32),
+         db::PgReaderCalls::memoryNodeRefusal(Node::HashedSubquery)},
+        {PlanWithSubquery(hashed, nz, 100, 40000),
+         db::PgReaderCalls::memoryNodeRefusal(Node::HashedSubquery)},
+        {PlanWithSubquery(hashed, made, 1), db::PgReaderCalls::memoryNodeRefusal(Node::HashedSubquery)},
         {PlanWithSubquery(u"(SubPlan 1)"_s, u"mervanta.mv_cat(a.\"产品名称\", 'x'::text)"_s), {}},
         {PlanWithSubquery(hashed, u"a.\"产品名称\""_s), {}},
         {PlanWithSubquery(hashed, u"(a.\"库存数\")::text"_s), {}},

@@ -184,12 +184,23 @@ void JetEmitter::findCallWraps(int n)
         decide(at, Wrap::DateOnly, n);
     const bool nz = f->result == JetResult::Nz;
     // Nz of one date or number gives "" for a Null, where the server's column, of the value's one
-    // type, keeps the Null: where a text is taken, or the value is only tested for Null, it is the
-    // text of the value, "" for a Null, on both engines. (Taken as a number or a date, in a sum or
-    // a column of its own, it keeps its type: there a Null stays Null on the server.)
+    // type, keeps the Null: where a text is taken, where the value is only tested for Null, and
+    // as a column the statement shows (a key of its groups or its order likewise, which the
+    // column's values sort and group by) it is the text of the value, "" for a Null, on both
+    // engines. (Taken as a number or a date, as in a sum or a subquery's column, it keeps its
+    // type: there a Null stays Null on the server.)
     auto takenAsText = [&](int m) {
         size_t place = 0;
         const int p = takerOf(m, &place);
+        int top = m;
+        while (m_types.parentOf(top) >= 0 &&
+               node(m_types.parentOf(top)).kind == JetNode::Kind::Group)
+            top = m_types.parentOf(top);
+        const JetNode::Role role = node(top).role;
+        if ((role == JetNode::Role::Item || role == JetNode::Role::GroupKey ||
+             role == JetNode::Role::OrderKey) &&
+            m_types.parentOf(top) == m_types.tree().root)
+            return true;
         if (p < 0)
             return false;
         const JetNode& taker = node(p);

@@ -27,7 +27,7 @@ namespace {
 QString itemType(const JetEmitter& e, int n)
 {
     for (const JetEmitter::Wrap& w : e.m_nodeWraps[size_t(n)]) {
-        if (w.kind == JetEmitter::Wrap::UnionText)
+        if (w.kind == JetEmitter::Wrap::UnionText || w.kind == JetEmitter::Wrap::TextNz)
             return u"TEXT"_s;
     }
     const JetNode& item = e.node(n);

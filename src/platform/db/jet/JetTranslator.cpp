@@ -12,9 +12,6 @@
 #include "platform/db/Value.h"
 
 #include <QHash>
-#include <QSet>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -95,39 +92,21 @@ QString withClauseRefusal(const std::vector<Token>& tokens)
     return QString();
 }
 
-// The local file's engine's own functions (IfNull, Length, Lower, ...), as the engine lists
-// them: a fresh connection of its own has none of the program's.
-const QSet<QString>& localEngineFunctions()
+QStringList& testFunctions()
 {
-    static const QSet<QString> names = [] {
-        QSet<QString> found;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "PRAGMA function_list", -1, &st, nullptr) == SQLITE_OK) {
-                while (sqlite3_step(st) == SQLITE_ROW)
-                    found.insert(QString::fromUtf8(
-                                     reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
-                                     .toLower());
-            }
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return found;
-    }();
+    static QStringList names;
     return names;
 }
 
-// An operator calls the dialect's functions: a name the dialect does not know that the local
-// file's engine has a function of is refused by its name on both engines, as the old engine
-// refused it, never answered there by the engine's own function (nor by the server's of the
-// same name). Another name is the engine's to report, or the reader's checks' to judge on the
-// server; a function named with its schema is the engine's own too.
+// An operator calls the dialect's functions: a name the dialect's function table does not hold
+// is refused by its name on both engines, as the old engine refused it, never answered by an
+// engine's own function of that name (IfNull, Length, generate_series, repeat, ...), with its
+// schema or without.
 QString unknownFunctionRefusal(const JetSyntaxTree& tree)
 {
     for (const JetNode& x : tree.nodes) {
-        if (x.kind == JetNode::Kind::Call && !x.function && x.qualifier.isEmpty() &&
-            localEngineFunctions().contains(x.text.toLower()))
+        if (x.kind == JetNode::Kind::Call && !x.function &&
+            !(x.qualifier.isEmpty() && testFunctions().contains(x.text.toLower())))
             return u"函数“"_s + x.text + u"”不存在。"_s;
     }
     return QString();
@@ -166,6 +145,11 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
 qint64 JetTranslator::lastWork()
 {
     return t_lastWork;
+}
+
+void JetTranslator::allowTestFunctions(const QStringList& names)
+{
+    testFunctions() = names;
 }
 
 TranslatedStatement JetTranslator::checksOf(const QString& jetSql)

@@ -38,6 +38,10 @@ public:
     // The work the last translate() of this thread did (see JetWork): what tests of the
     // translation's growth compare, as a busy machine cannot move it.
     static qint64 lastWork();
+    // Tests only: the functions their server adds as stand-ins (a nap for a heavy statement, a
+    // reading of the session's settings) that an operator's statement may call beside the
+    // dialect's, by their names in small letters. The program names none.
+    static void allowTestFunctions(const QStringList& names);
 
     // Jet column type ("int", "char(10)", "int IDENTITY(1,1)") -> type class; false when unknown.
     static bool jetColumnType(const QString& typeText, FieldType& type, int& size, bool& autoKey);
