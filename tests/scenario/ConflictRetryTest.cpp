@@ -1,5 +1,4 @@
-#include "DbFixture.h"
-#include "StationShop.h"
+#include "ServerShopFixture.h"
 
 #include "core/Rights.h"
 #include "documents/rules/LineCorrections.h"
@@ -20,18 +19,18 @@ namespace {
 // runs again whole and goes through with the rows a write without the conflict leaves. The
 // server fails it from a trigger on the table the write changes; the file database has no such
 // failure to show.
-class ConflictRetryTest : public DbTest
+class ConflictRetryTest : public ServerShopTest
 {
 protected:
+    ConflictRetryTest()
+        : ServerShopTest("only the server fails a write for another workstation's work")
+    {
+    }
     void SetUp() override
     {
-        DbTest::SetUp();
-        if (!ready())
-            return;
-        if (!m_schema)
-            GTEST_SKIP() << "only the server fails a write for another workstation's work";
-        OpenStationShop(conn());
-        m_context = StationContext(conn(), m_folder.path());
+        ServerShopTest::SetUp();
+        if (ready() && m_schema)
+            m_context = StationContext(conn(), m_folder.path());
     }
 
     // From now on every statement on table fails as a deadlock's victim while the counter,
@@ -62,6 +61,27 @@ protected:
 
     CPostingContext m_context;
 };
+
+// A document of one line of product, dated in the station's month: header is its table and date
+// column, line its lines' table and the column naming the header. Returns the header's key.
+qint64 addDocument(db::Connection& c, const std::pair<QString, QString>& header,
+                   const std::pair<QString, QString>& line, qint64 product)
+{
+    const qint64 key = addRow(c, header.first, {{header.second, u"2012-05-01"_s}});
+    addRow(c, line.first, {{line.second, key}, {u"产品编码"_s, product}});
+    return key;
+}
+qint64 addSale(db::Connection& c, qint64 product)
+{
+    return addDocument(c, {u"销货单"_s, u"销货日期"_s}, {u"销货明细"_s, u"销货单编码"_s}, product);
+}
+
+// A clerk of the accounts, who approves a credit sale's lines.
+CPostingContext FinanceClerk(CPostingContext context)
+{
+    context.rights = RIGHT_FINANCE;
+    return context;
+}
 
 struct CRetriedWrite
 {
@@ -121,22 +141,15 @@ TEST_P(ConflictRetryTest, AWriteFailedForAConflictRunsAgainAndLeavesTheRowsOfOne
          },
          [](const CPostingContext& ctx) { CarryStockForward(ctx, {}); },
          u"SELECT 产品编码, 出入库, 数量 FROM 出入库明细 ORDER BY 产品编码, 日期, 数量"_s},
-        {"a sale's lines approved", u"销货明细"_s,
-         [](db::Connection& c) {
-             const qint64 sale = addRow(c, u"销货单"_s, {{u"销货日期"_s, u"2012-05-01"_s}});
-             addRow(c, u"销货明细"_s, {{u"销货单编码"_s, sale}, {u"产品编码"_s, 6}});
-         },
+        {"a sale's lines approved", u"销货明细"_s, [](db::Connection& c) { addSale(c, 6); },
          [&](const CPostingContext& ctx) {
              const qint64 sale = lastKey(ctx.Db(), u"销货单"_s, u"销货单编码"_s);
-             CPostingContext finance = ctx; // a clerk of the accounts approves
-             finance.rights = RIGHT_FINANCE;
-             EXPECT_FALSE(ApproveSaleLines(finance, sale).Refused());
+             EXPECT_FALSE(ApproveSaleLines(FinanceClerk(ctx), sale).Refused());
          },
          u"SELECT 产品编码, 审核 FROM 销货明细 ORDER BY 产品编码"_s},
         {"a production order deleted with its lines", u"生产明细"_s,
          [](db::Connection& c) {
-             const qint64 order = addRow(c, u"生产单"_s, {{u"日期"_s, u"2012-05-01"_s}});
-             addRow(c, u"生产明细"_s, {{u"生产单编码"_s, order}, {u"产品编码"_s, 7}});
+             addDocument(c, {u"生产单"_s, u"日期"_s}, {u"生产明细"_s, u"生产单编码"_s}, 7);
          },
          [&](const CPostingContext& ctx) {
              const qint64 order = lastKey(ctx.Db(), u"生产单"_s, u"生产单编码"_s);
@@ -204,12 +217,9 @@ TEST_P(ConflictRetryTest, AWriteThatKeepsFailingIsToldAfterItsAttempts)
 {
     if (!ready() || !m_schema)
         return;
-    const qint64 sale = addRow(conn(), u"销货单"_s, {{u"销货日期"_s, u"2012-05-01"_s}});
-    addRow(conn(), u"销货明细"_s, {{u"销货单编码"_s, sale}, {u"产品编码"_s, 1}});
+    const qint64 sale = addSale(conn(), 1);
     failWrites(u"销货明细"_s, 99);
-    CPostingContext finance = m_context;
-    finance.rights = RIGHT_FINANCE;
-    const CReport report = ApproveSaleLines(finance, sale);
+    const CReport report = ApproveSaleLines(FinanceClerk(m_context), sale);
     EXPECT_EQ(stopFailing(u"销货明细"_s), kSaveAttempts);
     EXPECT_EQ(report.RefusalText(), db::LockWaitText());
     EXPECT_EQ(count(u"销货明细"_s, u"审核 IS NOT NULL"_s), 0);
