@@ -1,7 +1,7 @@
 #include "DocumentRows.h"
 
-#include "BooksLock.h"
 #include "FieldText.h"
+#include "SaveRunner.h"
 #include "platform/db/Backend.h"
 #include "platform/db/QueryRows.h"
 #include "platform/db/Recordset.h"
@@ -74,10 +74,8 @@ qint64 ReserveDocumentRow(db::Connection& connection, const CDocumentReservation
     if (connection.backend().transactionDepth() > 0)
         return reserve(connection, reservation);
     // Document headers are rows the year-end deletes.
-    CSaveTransaction transaction(connection, CBooks::Moved);
-    const qint64 key = reserve(connection, reservation);
-    transaction.commit();
-    return key;
+    return SaveTransaction(connection, CBooks::Moved,
+                           [&] { return reserve(connection, reservation); });
 }
 
 void VoidDocumentRow(db::Connection& connection, const QString& table, const QString& keyColumn,

@@ -102,8 +102,10 @@ class CReport;
 
 // A grid write-back in a transaction of its own, ordered with the year-end as books says: write
 // runs inside it (the writers' Write and the writes that go with them), apply after the commit
-// (the writers' Apply). A refusal thrown inside rolls it all back and goes into report: false. A
-// data-layer error goes on to the caller.
+// (the writers' Apply). When the server fails it for another workstation's work, write runs again
+// whole (as SaveTransaction runs it) and keeps nothing of the attempt that rolled back. A refusal
+// thrown inside rolls it all back and goes into report: false. A data-layer error goes on to the
+// caller.
 bool WriteBackInTransaction(db::Connection& connection, CBooks books, CReport& report,
                             const std::function<void()>& write, const std::function<void()>& apply);
 // The same for a write-back that moves neither stock nor money.

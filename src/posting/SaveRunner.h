@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <type_traits>
+
 // What a save hands back to its dialog.
 struct CSaveResult
 {
@@ -59,29 +61,44 @@ bool RunsAgain(db::Connection& connection, const db::DbError& error, int attempt
 // InTransaction for a clerk's save: when the server fails the transaction as a deadlock's victim
 // or for a change made meanwhile, write runs again whole in a new transaction (reading its rows
 // again), up to kSaveAttempts times in all, before the failure goes on to the caller; a clerk's
-// save is never lost to another's. write keeps nothing of an attempt that rolled back.
+// save is never lost to another's. write keeps nothing of an attempt that rolled back. What write
+// returns comes back from the attempt that committed.
 template <typename Write>
-void SaveTransaction(db::Connection& connection, CBooks books, Write&& write)
+auto SaveTransaction(db::Connection& connection, CBooks books, Write&& write) -> decltype(write())
 {
     for (int attempt = 1;; ++attempt) {
         try {
-            InTransaction(connection, books, write);
-            return;
+            CSaveTransaction transaction(connection, books);
+            if constexpr (std::is_void_v<decltype(write())>) {
+                write();
+                transaction.commit();
+                return;
+            } else {
+                auto result = write();
+                transaction.commit();
+                return result;
+            }
         } catch (const db::DbError& error) {
             if (!RunsAgain(connection, error, attempt))
                 throw;
         }
     }
 }
+// The same for a write that moves neither stock nor money.
+template <typename Write>
+auto SaveTransaction(db::Connection& connection, Write&& write) -> decltype(write())
+{
+    return SaveTransaction(connection, CBooks::Untouched, write);
+}
 
-// Runs write in a transaction of its own, ordered with the year-end as books says. A refusal
-// thrown inside rolls it back and goes into report: false. A data-layer error goes on to the
-// caller (a list's own save shows it).
+// A clerk's save in a transaction of its own, run again as SaveTransaction runs it. A refusal
+// thrown inside rolls it back, ends it and goes into report: false. A data-layer error goes on to
+// the caller (a list's own save shows it).
 template <typename Write>
 bool RefusableTransaction(db::Connection& connection, CBooks books, CReport& report, Write&& write)
 {
     try {
-        InTransaction(connection, books, write);
+        SaveTransaction(connection, books, write);
     } catch (const CRefusal& refusal) {
         report.Append(refusal.Report());
         return false;

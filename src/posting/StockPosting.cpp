@@ -1,8 +1,8 @@
 #include "StockPosting.h"
 
-#include "BooksLock.h"
 #include "FieldText.h"
 #include "ProductReads.h"
+#include "SaveRunner.h"
 #include "TextRules.h"
 #include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
@@ -369,8 +369,6 @@ int RestoreMarkedStock(db::Connection& connection, const QString& marker)
                            u"备注=REPLACE(备注,?,'') WHERE "_s,
                            {marker}) +
         textrules::LikePrefix(u"备注"_s, marker);
-    CSaveTransaction transaction(connection, CBooks::Untouched);
-    const int restored = connection.execute(statement.sql, statement.values);
-    transaction.commit();
-    return restored;
+    return SaveTransaction(connection,
+                           [&] { return connection.execute(statement.sql, statement.values); });
 }

@@ -1,5 +1,4 @@
-#include "DbFixture.h"
-#include "StationShop.h"
+#include "ServerShopFixture.h"
 
 #include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
@@ -18,18 +17,10 @@ namespace {
 // Two saves on the server that share rows: whatever the order of their lines, they take the
 // rows in one order, so one waits for the other and both go through instead of one of them
 // failing for a deadlock. (The file database lets one save at a time write: nothing to show.)
-class LockOrderTest : public DbTest
+class LockOrderTest : public ServerShopTest
 {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (!ready())
-            return;
-        if (!m_schema)
-            GTEST_SKIP() << "the file database lets one save at a time write";
-        OpenStationShop(conn());
-    }
+    LockOrderTest() : ServerShopTest("the file database lets one save at a time write") {}
 
     // Waits until that many connections wait for a lock.
     bool waitersReach(int waiters)

@@ -105,9 +105,9 @@ CReport SaveEditedCells(const CPostingContext& context, CDocumentMode mode,
     return Guarded([&](CReport&) {
         db::Connection& connection = context.Db();
         // Documents are rows the year-end deletes.
-        CSaveTransaction transaction(connection, CBooks::Moved);
-        WriteCells(connection, info.headerTable, info.keyColumn, headerCells);
-        WriteCells(connection, info.lineTable, u"序号"_s, lineCells);
-        transaction.commit();
+        SaveTransaction(connection, CBooks::Moved, [&] {
+            WriteCells(connection, info.headerTable, info.keyColumn, headerCells);
+            WriteCells(connection, info.lineTable, u"序号"_s, lineCells);
+        });
     });
 }

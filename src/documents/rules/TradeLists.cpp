@@ -288,23 +288,23 @@ bool DeleteTradeLine(const CPostingContext& context, CTradeMode mode, const CTra
     const qint64 product = line.product.trimmed().toLongLong(&productOk);
     if (!keyOk || !productOk)
         return false;
-    CSaveTransaction transaction(context.Db(), CBooks::Moved);
-    const db::BoundStatement statement =
-        TradeLinesStatement(context, mode) +
-        db::BoundStatement{
-            u"AND %1=? AND 产品编码=? ORDER BY 序号"_s.arg(TradeModeInfo(mode).KeyColumn()),
-            {key, product}};
-    db::Recordset rs(context.Db(), statement.sql, statement.values);
-    for (; !rs.isEOF(); rs.moveNext()) {
-        if (fieldtext::FieldText(rs, u"日期"_s) == line.date &&
-            fieldtext::FieldText(rs, u"数量"_s) == line.quantity &&
-            fieldtext::FieldText(rs, u"单价"_s) == line.price) {
-            rs.deleteCurrent();
-            transaction.commit();
-            return true;
+    return SaveTransaction(context.Db(), CBooks::Moved, [&] {
+        const db::BoundStatement statement =
+            TradeLinesStatement(context, mode) +
+            db::BoundStatement{
+                u"AND %1=? AND 产品编码=? ORDER BY 序号"_s.arg(TradeModeInfo(mode).KeyColumn()),
+                {key, product}};
+        db::Recordset rs(context.Db(), statement.sql, statement.values);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            if (fieldtext::FieldText(rs, u"日期"_s) == line.date &&
+                fieldtext::FieldText(rs, u"数量"_s) == line.quantity &&
+                fieldtext::FieldText(rs, u"单价"_s) == line.price) {
+                rs.deleteCurrent();
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 bool ApplyTradePrintWidths(const QString& dataFolder, QVector<int>* widths)

@@ -73,6 +73,7 @@ std::optional<CCompositeCounts> MoveCompositeStock(const CPostingContext& contex
     const QString date = context.now.date().toString(u"yyyy-MM-dd"_s);
     std::optional<CCompositeCounts> counts;
     RefusableTransaction(connection, CBooks::Moved, report, [&] {
+        counts.reset();
         // Every row is locked and read before anything moves, so a product deleted since the
         // list was filled stops the whole move.
         // They are locked in code order, as every save locks products, so that two moves never

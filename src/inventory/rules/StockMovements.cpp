@@ -253,11 +253,10 @@ int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onl
             return 0;
     }
     // The balances stand on movement rows the year-end sums and deletes.
-    CSaveTransaction transaction(connection, CBooks::Moved);
-    const int written = UpdateFromValues(backend, u"出入库明细"_s, u"序号"_s, {u"库存余数"_s},
-                                         BalanceWrites(BalanceRows(backend, product), onlyChanged));
-    transaction.commit();
-    return written;
+    return SaveTransaction(connection, CBooks::Moved, [&] {
+        return UpdateFromValues(backend, u"出入库明细"_s, u"序号"_s, {u"库存余数"_s},
+                                BalanceWrites(BalanceRows(backend, product), onlyChanged));
+    });
 }
 
 bool RunningBalanceCurrent(db::Recordset& listed)
@@ -411,22 +410,26 @@ CReconcileResult Reconcile(db::Connection& connection, qint64 product, double sh
 {
     CReconcileResult result;
     result.report = Guarded([&](CReport&) {
-        CSaveTransaction transaction(connection, CBooks::Moved);
-        const std::optional<CStandingStock> stock = LockStandingStock(connection, product);
-        if (!stock)
+        const std::optional<double> after =
+            SaveTransaction(connection, CBooks::Moved, [&]() -> std::optional<double> {
+                result.warehouseQty = 0;
+                const std::optional<CStandingStock> stock = LockStandingStock(connection, product);
+                if (!stock)
+                    return std::nullopt;
+                result.warehouseQty = stock->warehouseQty;
+                const double difference = stock->warehouseQty - stock->net;
+                if (SameQuantity(difference, 0))
+                    throw CRefusal(u"不需要补平"_s, CReport::Style::PlainPrompt);
+                if (!SameQuantity(difference, shownQty - shownNet)) {
+                    const bool qtyMoved = !SameQuantity(stock->warehouseQty, shownQty);
+                    RefuseChangedElsewhere(
+                        ProductFigureName(stock->name, qtyMoved ? u"仓库数"_s : u"出入库记录"_s));
+                }
+                return apply(difference, *stock);
+            });
+        if (!after)
             return;
-        result.warehouseQty = stock->warehouseQty;
-        const double difference = stock->warehouseQty - stock->net;
-        if (SameQuantity(difference, 0))
-            throw CRefusal(u"不需要补平"_s, CReport::Style::PlainPrompt);
-        if (!SameQuantity(difference, shownQty - shownNet)) {
-            const bool qtyMoved = !SameQuantity(stock->warehouseQty, shownQty);
-            RefuseChangedElsewhere(
-                ProductFigureName(stock->name, qtyMoved ? u"仓库数"_s : u"出入库记录"_s));
-        }
-        const double after = apply(difference, *stock);
-        transaction.commit();
-        result.warehouseQty = after;
+        result.warehouseQty = *after;
         result.written = true;
     });
     return result;
@@ -466,80 +469,82 @@ CReport TakeStock(const CPostingContext& context, const CQueryProduct& product)
 {
     return Guarded([&](CReport&) {
         db::Connection& connection = context.Db();
-        CSaveTransaction transaction(connection, CBooks::Moved);
-        const std::optional<CProductFigures> standing =
-            LockProductFigures(connection, product.code);
-        if (!standing)
-            RefuseChangedElsewhere(u"产品“%1”"_s.arg(product.name.trimmed()));
-        if (!SameQuantity(standing->warehouseQty, product.warehouseQty))
-            RefuseChangedElsewhere(ProductFigureName(standing->name, u"仓库数"_s));
-        // The count is the warehouses': the shop's rows stay. A transfer goes with the warehouse
-        // rows it belongs to, and what it moved into the shop stays in one row of the shop's.
-        QVariantList replaced;
-        double intoShop = 0;
-        {
-            db::Recordset rows(
-                connection,
-                u"SELECT 序号, 仓库名称, 仓库代号, 出入库, 数量, 理由 FROM 出入库明细 "
-                "WHERE 产品编码=? ORDER BY 序号"_s,
-                {product.code});
-            for (; !rows.isEOF(); rows.moveNext()) {
-                if (IsShopMovement(rows.value(1).toString(), rows.value(2).toString()))
-                    continue;
-                replaced << rows.value(0);
-                if (IsShopTransfer(rows.value(5).toString())) {
-                    const double q = rows.value(4).isNull() ? 0.0 : rows.value(4).toDouble();
-                    intoShop += rows.value(3).toString().trimmed() == u"出库"_s ? q : -q;
+        SaveTransaction(connection, CBooks::Moved, [&] {
+            const std::optional<CProductFigures> standing =
+                LockProductFigures(connection, product.code);
+            if (!standing)
+                RefuseChangedElsewhere(u"产品“%1”"_s.arg(product.name.trimmed()));
+            if (!SameQuantity(standing->warehouseQty, product.warehouseQty))
+                RefuseChangedElsewhere(ProductFigureName(standing->name, u"仓库数"_s));
+            // The count is the warehouses': the shop's rows stay. A transfer goes with the
+            // warehouse rows it belongs to, and what it moved into the shop stays in one row of the
+            // shop's.
+            QVariantList replaced;
+            double intoShop = 0;
+            {
+                db::Recordset rows(
+                    connection,
+                    u"SELECT 序号, 仓库名称, 仓库代号, 出入库, 数量, 理由 FROM 出入库明细 "
+                    "WHERE 产品编码=? ORDER BY 序号"_s,
+                    {product.code});
+                for (; !rows.isEOF(); rows.moveNext()) {
+                    if (IsShopMovement(rows.value(1).toString(), rows.value(2).toString()))
+                        continue;
+                    replaced << rows.value(0);
+                    if (IsShopTransfer(rows.value(5).toString())) {
+                        const double q = rows.value(4).isNull() ? 0.0 : rows.value(4).toDouble();
+                        intoShop += rows.value(3).toString().trimmed() == u"出库"_s ? q : -q;
+                    }
                 }
             }
-        }
-        // The first warehouse row in key order is taken over by the count.
-        const qint64 first = replaced.isEmpty() ? 0 : replaced.first().toLongLong();
-        db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 序号=?"_s, {first});
-        const CStockJournalRow count = CountRow(context, product);
-        auto text = [&rs](const QString& column, const QString& value) {
-            rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), value));
-        };
-        // A count below 0 is stored too, as a stock-in of that negative quantity (as the year-end
-        // carries a negative balance): the rows keep adding up to 仓库数.
-        if (product.warehouseQty != 0) {
-            // The count takes the first row's place (its 序号), or a new row when there is none; it
-            // belongs to no slip or document, so no return or slip list finds it.
-            if (rs.isEOF())
-                rs.addNew();
-            rs.setValue(u"产品编码"_s, product.code);
-            text(u"产品类别"_s, count.category);
-            text(u"产品名称"_s, count.name);
-            text(u"单位"_s, count.unit);
-            text(u"仓库代号"_s, count.warehouseCode);
-            text(u"仓库名称"_s, count.warehouseName);
-            text(u"理由"_s, u"盘点"_s);
-            rs.setValue(u"数量"_s, product.warehouseQty);
-            text(u"出入库"_s, u"入库"_s);
-            text(u"内部调整"_s, u"是"_s);
-            rs.setValue(u"日期"_s, count.date);
-            rs.setValue(u"库存余数"_s, product.warehouseQty);
-            rs.setValue(u"出入库单编码"_s, 0);
-            rs.setValue(u"单据编号"_s, QString());
-            rs.setValue(u"产品编号"_s, QString());
-            rs.setValue(u"备注"_s, QString());
-            rs.update();
-            replaced.removeAll(rs.value(u"序号"_s));
-        }
-        for (const QVariantList& portion : db::InListPortions(replaced))
-            connection.execute(
-                u"DELETE FROM 出入库明细 WHERE 序号 IN ("_s + db::InListMarks() + u')', portion);
-        if (intoShop != 0) {
-            CStockJournalRow shop = count;
-            shop.warehouseCode = u"000"_s;
-            shop.warehouseName = context.WarehouseName(shop.warehouseCode);
-            shop.reason = u"盘点"_s;
-            shop.remark = u"门店与仓库之间的调拨"_s;
-            shop.quantity = std::fabs(intoShop);
-            shop.direction = intoShop > 0 ? u"入库"_s : u"出库"_s;
-            AppendStockJournalRow(connection, shop);
-        }
-        transaction.commit();
+            // The first warehouse row in key order is taken over by the count.
+            const qint64 first = replaced.isEmpty() ? 0 : replaced.first().toLongLong();
+            db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 序号=?"_s, {first});
+            const CStockJournalRow count = CountRow(context, product);
+            auto text = [&rs](const QString& column, const QString& value) {
+                rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), value));
+            };
+            // A count below 0 is stored too, as a stock-in of that negative quantity (as the
+            // year-end carries a negative balance): the rows keep adding up to 仓库数.
+            if (product.warehouseQty != 0) {
+                // The count takes the first row's place (its 序号), or a new row when there is
+                // none; it belongs to no slip or document, so no return or slip list finds it.
+                if (rs.isEOF())
+                    rs.addNew();
+                rs.setValue(u"产品编码"_s, product.code);
+                text(u"产品类别"_s, count.category);
+                text(u"产品名称"_s, count.name);
+                text(u"单位"_s, count.unit);
+                text(u"仓库代号"_s, count.warehouseCode);
+                text(u"仓库名称"_s, count.warehouseName);
+                text(u"理由"_s, u"盘点"_s);
+                rs.setValue(u"数量"_s, product.warehouseQty);
+                text(u"出入库"_s, u"入库"_s);
+                text(u"内部调整"_s, u"是"_s);
+                rs.setValue(u"日期"_s, count.date);
+                rs.setValue(u"库存余数"_s, product.warehouseQty);
+                rs.setValue(u"出入库单编码"_s, 0);
+                rs.setValue(u"单据编号"_s, QString());
+                rs.setValue(u"产品编号"_s, QString());
+                rs.setValue(u"备注"_s, QString());
+                rs.update();
+                replaced.removeAll(rs.value(u"序号"_s));
+            }
+            for (const QVariantList& portion : db::InListPortions(replaced))
+                connection.execute(u"DELETE FROM 出入库明细 WHERE 序号 IN ("_s + db::InListMarks() +
+                                       u')',
+                                   portion);
+            if (intoShop != 0) {
+                CStockJournalRow shop = count;
+                shop.warehouseCode = u"000"_s;
+                shop.warehouseName = context.WarehouseName(shop.warehouseCode);
+                shop.reason = u"盘点"_s;
+                shop.remark = u"门店与仓库之间的调拨"_s;
+                shop.quantity = std::fabs(intoShop);
+                shop.direction = intoShop > 0 ? u"入库"_s : u"出库"_s;
+                AppendStockJournalRow(connection, shop);
+            }
+        });
     });
 }
 
@@ -549,37 +554,40 @@ bool AddToProductionPlan(const CPostingContext& context, qint64 product, const Q
     if (plan < 1)
         return false;
     db::Connection& connection = context.Db();
-    CSaveTransaction transaction(connection, CBooks::Untouched);
-    QString name;
-    QString order;
-    {
-        db::Recordset rs(
-            connection, u"SELECT 产品名称, 规格型号, 序号 FROM 产品 WHERE 产品编码=?"_s, {product});
-        if (rs.isEOF())
-            return false;
-        name = rs.value(0).toString().trimmed();
-        const QString model = rs.value(1).toString().trimmed();
-        if (!model.isEmpty())
-            name += u'(' + model + u')';
-        order = rs.value(2).toString().trimmed();
-    }
-    const int nextMonth = context.now.date().month() % 12 + 1;
-    const QVector<QPair<QString, QString>> tables = {{u"生产计划表"_s, u"月计划"_s},
-                                                     {u"生产计划月表"_s, u"%1月"_s.arg(nextMonth)}};
-    for (const auto& [table, column] : tables) {
-        db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 产品编码=?"_s.arg(table), {product});
-        if (rs.isEOF())
-            rs.addNew();
-        rs.setValue(u"产品编码"_s, product);
-        rs.setValue(u"产品类别"_s, textrules::CutToColumn(rs.fieldInfo(u"产品类别"_s), category));
-        rs.setValue(u"产品名称"_s, textrules::CutToColumn(rs.fieldInfo(u"产品名称"_s), name));
-        if (!order.isEmpty())
-            rs.setValue(u"排序号"_s, order);
-        rs.setValue(column, plan);
-        rs.update();
-    }
-    transaction.commit();
-    return true;
+    return SaveTransaction(connection, [&] {
+        QString name;
+        QString order;
+        {
+            db::Recordset rs(connection,
+                             u"SELECT 产品名称, 规格型号, 序号 FROM 产品 WHERE 产品编码=?"_s,
+                             {product});
+            if (rs.isEOF())
+                return false;
+            name = rs.value(0).toString().trimmed();
+            const QString model = rs.value(1).toString().trimmed();
+            if (!model.isEmpty())
+                name += u'(' + model + u')';
+            order = rs.value(2).toString().trimmed();
+        }
+        const int nextMonth = context.now.date().month() % 12 + 1;
+        const QVector<QPair<QString, QString>> tables = {
+            {u"生产计划表"_s, u"月计划"_s}, {u"生产计划月表"_s, u"%1月"_s.arg(nextMonth)}};
+        for (const auto& [table, column] : tables) {
+            db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 产品编码=?"_s.arg(table),
+                             {product});
+            if (rs.isEOF())
+                rs.addNew();
+            rs.setValue(u"产品编码"_s, product);
+            rs.setValue(u"产品类别"_s,
+                        textrules::CutToColumn(rs.fieldInfo(u"产品类别"_s), category));
+            rs.setValue(u"产品名称"_s, textrules::CutToColumn(rs.fieldInfo(u"产品名称"_s), name));
+            if (!order.isEmpty())
+                rs.setValue(u"排序号"_s, order);
+            rs.setValue(column, plan);
+            rs.update();
+        }
+        return true;
+    });
 }
 
 CColumnMap MovementColumnMap(int fieldCount)
@@ -638,11 +646,9 @@ bool DeleteMovement(db::Connection& connection, const QString& key)
     const std::optional<qint64> number = ProductCodeOf(key);
     if (!number)
         return false;
-    CSaveTransaction transaction(connection, CBooks::Moved);
-    const bool deleted =
-        connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {*number}) > 0;
-    transaction.commit();
-    return deleted;
+    return SaveTransaction(connection, CBooks::Moved, [&] {
+        return connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {*number}) > 0;
+    });
 }
 
 QVector<int> MovementPrintWidths(const QString& dataFolder, const QVector<int>& screenWidths)

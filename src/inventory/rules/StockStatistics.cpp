@@ -92,6 +92,7 @@ RunStockStatistics(const CStatisticsRun& run, CReport& report)
 
     QVector<std::optional<CStatisticsCells>> cells(run.rows.size());
     const bool written = RefusableTransaction(connection, report, [&] {
+        cells.fill(std::nullopt);
         QHash<qint64, CSums> figures;
         for (const QVariantList& row : QueryRows(b, sums, sumValues)) {
             figures.insert(row[0].toLongLong(), {row[1].toDouble(), row[2].toDouble(),

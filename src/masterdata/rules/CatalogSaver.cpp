@@ -9,6 +9,7 @@
 #include "posting/FieldText.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/StaleScreen.h"
 
 #include <QVarLengthArray>
@@ -358,65 +359,67 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
         }
     }
 
-    db::Transaction transaction(m_connection);
-    for (int r = 0; r < rows.size(); ++r) {
-        if (progress)
-            progress(r);
-        QStringList& row = rows[r];
-        const QString code = row[1].trimmed();
-        const auto found = Loaded().constFind(code);
-        const bool known = !code.isEmpty() && found != m_loaded.constEnd();
-        const int slot = known ? *found : -1;
+    SaveTransaction(m_connection, [&] {
+        stored.clear(); // a write run again keeps nothing of an attempt that rolled back
+        for (int r = 0; r < rows.size(); ++r) {
+            if (progress)
+                progress(r);
+            QStringList& row = rows[r];
+            const QString code = row[1].trimmed();
+            const auto found = Loaded().constFind(code);
+            const bool known = !code.isEmpty() && found != m_loaded.constEnd();
+            const int slot = known ? *found : -1;
 
-        const QList<int> changed = cellsToWrite(row, slot, cells);
-        if (known && changed.isEmpty())
-            continue;
+            const QList<int> changed = cellsToWrite(row, slot, cells);
+            if (known && changed.isEmpty())
+                continue;
 
-        db::Recordset rs = productOfCode(code);
-        bool isNew = false;
-        if (rs.isEmpty()) {
-            // A product another workstation deleted is not brought back as a near-empty one.
-            if (known)
-                throw CRefusal(
-                    u"第%1行的产品已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(r + 1));
-            rs.addNew();
-            isNew = true;
-        } else if (known) {
-            // A cell the operator changed must still hold what the list showed: a change made
-            // meanwhile on another workstation is not overwritten. (Stock figures move relatively.)
-            for (int p : std::as_const(changed)) {
-                if (isStockCounter(m_names[p]))
-                    continue;
-                const QString now = fieldtext::FieldText(rs, m_names[p]);
-                if (now != LoadedCell(slot, p))
-                    RefuseChangedElsewhere(RowCellName(r + 1, m_names[p], now));
-            }
-        }
-        for (int p : changed) {
-            const QString& name = m_names[p];
-            if (!isNew && known && isStockCounter(name)) {
-                const auto now = db::parseNumberText(row[p].isEmpty() ? u"0"_s : row[p]);
-                const QString was = LoadedCell(slot, p).toString();
-                const auto before = db::parseNumberText(was.isEmpty() ? u"0"_s : was);
-                if (now && before) {
-                    if (*now != *before)
-                        rs.addToValue(name, *now - *before);
-                    continue;
+            db::Recordset rs = productOfCode(code);
+            bool isNew = false;
+            if (rs.isEmpty()) {
+                // A product another workstation deleted is not brought back as a near-empty one.
+                if (known)
+                    throw CRefusal(
+                        u"第%1行的产品已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(r + 1));
+                rs.addNew();
+                isNew = true;
+            } else if (known) {
+                // A cell the operator changed must still hold what the list showed: a change made
+                // meanwhile on another workstation is not overwritten. (Stock figures move
+                // relatively.)
+                for (int p : std::as_const(changed)) {
+                    if (isStockCounter(m_names[p]))
+                        continue;
+                    const QString now = fieldtext::FieldText(rs, m_names[p]);
+                    if (now != LoadedCell(slot, p))
+                        RefuseChangedElsewhere(RowCellName(r + 1, m_names[p], now));
                 }
             }
-            putText(rs, name, row[p]);
+            for (int p : changed) {
+                const QString& name = m_names[p];
+                if (!isNew && known && isStockCounter(name)) {
+                    const auto now = db::parseNumberText(row[p].isEmpty() ? u"0"_s : row[p]);
+                    const QString was = LoadedCell(slot, p).toString();
+                    const auto before = db::parseNumberText(was.isEmpty() ? u"0"_s : was);
+                    if (now && before) {
+                        if (*now != *before)
+                            rs.addToValue(name, *now - *before);
+                        continue;
+                    }
+                }
+                putText(rs, name, row[p]);
+            }
+            rs.update();
+            const QString storedCode = fieldtext::FieldText(rs, m_names[1]);
+            keepStockRule(storedCode);
+            QList<int> notWritten;
+            for (int p = 2; known && p <= count; ++p) {
+                if (!changed.contains(p) && LoadedCell(slot, p) != row[p])
+                    notWritten.append(p);
+            }
+            stored.append({r, ReadRow(storedCode), notWritten});
         }
-        rs.update();
-        const QString storedCode = fieldtext::FieldText(rs, m_names[1]);
-        keepStockRule(storedCode);
-        QList<int> notWritten;
-        for (int p = 2; known && p <= count; ++p) {
-            if (!changed.contains(p) && LoadedCell(slot, p) != row[p])
-                notWritten.append(p);
-        }
-        stored.append({r, ReadRow(storedCode), notWritten});
-    }
-    transaction.commit();
+    });
 
     // Only now that everything is stored do the rows learn their codes and stock figures.
     for (const Stored& s : std::as_const(stored)) {
@@ -514,17 +517,17 @@ QStringList CCatalogSaver::AddProduct(const CProductFields& fields, const QStrin
                                       const QString& picturePath)
 {
     const QByteArray picture = pictureToStore(picturePath);
-    db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
-    rs.addNew();
-    putFields(rs, fields, nullptr, nullptr);
-    putText(rs, u"序号"_s, serial);
-    rs.update();
-    const QString code = fieldtext::FieldText(rs, m_names[1]);
-    storePicture(rs, picture);
-    keepStockRule(code);
-    QStringList row = ReadRow(code);
-    transaction.commit();
+    QStringList row = SaveTransaction(m_connection, [&] {
+        db::Recordset rs(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
+        rs.addNew();
+        putFields(rs, fields, nullptr, nullptr);
+        putText(rs, u"序号"_s, serial);
+        rs.update();
+        const QString code = fieldtext::FieldText(rs, m_names[1]);
+        storePicture(rs, picture);
+        keepStockRule(code);
+        return ReadRow(code);
+    });
     RememberLoaded(row);
     return row;
 }
@@ -533,62 +536,71 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
                                          const QString& picturePath)
 {
     const QByteArray picture = pictureToStore(picturePath);
-    db::Transaction transaction(m_connection);
-    // Held until the save ends: what is compared with the row stays what is written over.
-    if (isCode(shown.value(1)) && IsKeyValue(double(shown.value(1).trimmed().toLongLong())))
-        m_connection.backend().lockRowsForWrites(u"产品"_s, u"产品编码"_s,
-                                                 {shown.value(1).trimmed().toLongLong()});
-    db::Recordset rs = productOfCode(shown.value(1));
-    if (rs.isEmpty())
+    const std::optional<QStringList> row =
+        SaveTransaction(m_connection, [&]() -> std::optional<QStringList> {
+            // Held until the save ends: what is compared with the row stays what is written over.
+            if (isCode(shown.value(1)) && IsKeyValue(double(shown.value(1).trimmed().toLongLong())))
+                m_connection.backend().lockRowsForWrites(u"产品"_s, u"产品编码"_s,
+                                                         {shown.value(1).trimmed().toLongLong()});
+            db::Recordset rs = productOfCode(shown.value(1));
+            if (rs.isEmpty())
+                return std::nullopt;
+            // The form is compared with the row as the list was filled: a cell typed into the list
+            // and not saved yet, carried into the form, is a change of the clerk's too.
+            QStringList before = shown;
+            const QString code = shown.value(1).trimmed();
+            if (IsLoaded(code)) {
+                const int slot = Loaded().value(code);
+                for (int p = 1; p <= FieldCount(); ++p) {
+                    if (p < before.size())
+                        before[p] = LoadedCell(slot, p).toString();
+                }
+            }
+            const QStringList stored = RowFromRecord(rs);
+            putFields(rs, fields, &before, &stored);
+            rs.update();
+            storePicture(rs, picture);
+            keepStockRule(shown.value(1));
+            return ReadRow(shown.value(1));
+        });
+    if (!row)
         return {};
-    // The form is compared with the row as the list was filled: a cell typed into the list and
-    // not saved yet, carried into the form, is a change of the clerk's too.
-    QStringList before = shown;
-    const QString code = shown.value(1).trimmed();
-    if (IsLoaded(code)) {
-        const int slot = Loaded().value(code);
-        for (int p = 1; p <= FieldCount(); ++p) {
-            if (p < before.size())
-                before[p] = LoadedCell(slot, p).toString();
-        }
-    }
-    const QStringList stored = RowFromRecord(rs);
-    putFields(rs, fields, &before, &stored);
-    rs.update();
-    storePicture(rs, picture);
-    keepStockRule(shown.value(1));
-    QStringList row = ReadRow(shown.value(1));
-    transaction.commit();
-    RememberLoaded(row);
-    return row;
+    RememberLoaded(*row);
+    return *row;
 }
 
 bool CCatalogSaver::DeleteProduct(const QString& code)
 {
-    db::Transaction transaction(m_connection);
-    db::Recordset rs = productOfCode(code);
-    if (rs.isEmpty())
+    const bool deleted = SaveTransaction(m_connection, [&] {
+        db::Recordset rs = productOfCode(code);
+        if (rs.isEmpty())
+            return false;
+        rs.deleteCurrent();
+        return true;
+    });
+    if (!deleted)
         return false;
-    rs.deleteCurrent();
-    transaction.commit();
     ForgetLoaded(code.trimmed());
     return true;
 }
 
 int CCatalogSaver::DeleteListed(const db::BoundStatement& listStatement)
 {
-    db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, listStatement.sql, listStatement.values);
-    int count = 0;
-    rs.moveFirst();
-    while (!rs.isEOF()) {
-        ForgetLoaded(fieldtext::FieldText(rs, m_names[1]));
-        rs.deleteCurrent();
-        rs.moveNext();
-        ++count;
-    }
-    transaction.commit();
-    return count;
+    // The list forgets the deleted rows once the delete is stored.
+    const QStringList deleted = SaveTransaction(m_connection, [&] {
+        QStringList codes;
+        db::Recordset rs(m_connection, listStatement.sql, listStatement.values);
+        rs.moveFirst();
+        while (!rs.isEOF()) {
+            codes.append(fieldtext::FieldText(rs, m_names[1]));
+            rs.deleteCurrent();
+            rs.moveNext();
+        }
+        return codes;
+    });
+    for (const QString& code : deleted)
+        ForgetLoaded(code);
+    return int(deleted.size());
 }
 
 int CCatalogSaver::RenameCategory(QVector<QStringList>& rows, const QString& oldPath,
@@ -612,28 +624,33 @@ QStringList CCatalogSaver::Renumber(const db::BoundStatement& listStatement, int
                                     const QStringList& warehouseCodes, QStringList* unmatched,
                                     const std::function<void(int)>& progress)
 {
-    QStringList serials;
-    db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, listStatement.sql, listStatement.values);
-    int n = first;
-    int count = 0;
-    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        ++count;
-        if (progress)
-            progress(count);
-        const QString category = fieldtext::FieldText(rs, u"产品类别"_s);
-        const int i = WarehouseOfCategory(category, warehouseNames);
-        if (i >= 0 && i < warehouseCodes.size())
-            rs.setValue(u"仓库代号"_s, warehouseCodes[i]);
-        else if (unmatched)
-            unmatched->append(u"第%1条记录 "_s.arg(count) + category + u" 没有对应的仓库代号"_s);
-        rs.setValue(u"序号"_s, n);
-        rs.update();
-        serials.append(QString::number(n));
-        ++n;
-    }
-    transaction.commit();
-    return serials;
+    const qsizetype unmatchedBefore = unmatched ? unmatched->size() : 0;
+    return SaveTransaction(m_connection, [&] {
+        // A write run again tells only its own rows.
+        if (unmatched)
+            unmatched->resize(unmatchedBefore);
+        QStringList serials;
+        db::Recordset rs(m_connection, listStatement.sql, listStatement.values);
+        int n = first;
+        int count = 0;
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            ++count;
+            if (progress)
+                progress(count);
+            const QString category = fieldtext::FieldText(rs, u"产品类别"_s);
+            const int i = WarehouseOfCategory(category, warehouseNames);
+            if (i >= 0 && i < warehouseCodes.size())
+                rs.setValue(u"仓库代号"_s, warehouseCodes[i]);
+            else if (unmatched)
+                unmatched->append(u"第%1条记录 "_s.arg(count) + category +
+                                  u" 没有对应的仓库代号"_s);
+            rs.setValue(u"序号"_s, n);
+            rs.update();
+            serials.append(QString::number(n));
+            ++n;
+        }
+        return serials;
+    });
 }
 
 QString CCatalogSaver::PlanName(const QString& name, const QString& model)
@@ -643,35 +660,35 @@ QString CCatalogSaver::PlanName(const QString& name, const QString& model)
 
 QString CCatalogSaver::AddToPlan(const QString& code)
 {
-    db::Transaction transaction(m_connection);
-    db::Recordset product = productOfCode(code);
-    if (product.isEmpty())
-        return QString();
-    const QString category = fieldtext::FieldText(product, u"产品类别"_s);
-    const QString name = PlanName(fieldtext::FieldText(product, u"产品名称"_s),
-                                  fieldtext::FieldText(product, u"规格型号"_s));
-    const QString serial = fieldtext::FieldText(product, u"序号"_s);
+    return SaveTransaction(m_connection, [&] {
+        db::Recordset product = productOfCode(code);
+        if (product.isEmpty())
+            return QString();
+        const QString category = fieldtext::FieldText(product, u"产品类别"_s);
+        const QString name = PlanName(fieldtext::FieldText(product, u"产品名称"_s),
+                                      fieldtext::FieldText(product, u"规格型号"_s));
+        const QString serial = fieldtext::FieldText(product, u"序号"_s);
 
-    for (const QString& table : {u"生产计划表"_s, u"生产计划月表"_s}) {
-        db::Recordset plan(m_connection, u"select * from %1 where 产品编码=?"_s.arg(table),
-                           {code.trimmed().toLongLong()});
-        if (plan.isEmpty())
-            plan.addNew();
-        plan.setValue(u"产品编码"_s, code.trimmed().toLongLong());
-        plan.setValue(u"产品类别"_s, category);
-        // The plan tables keep a shorter name: a composed name is cut to the column.
-        const int size = plan.fieldInfo(u"产品名称"_s).definedSize;
-        QString planName = name;
-        if (size > 0 && db::characterCount(planName) > size) {
-            planName = planName.left(size);
-            if (planName.back().isHighSurrogate())
-                planName.chop(1);
+        for (const QString& table : {u"生产计划表"_s, u"生产计划月表"_s}) {
+            db::Recordset plan(m_connection, u"select * from %1 where 产品编码=?"_s.arg(table),
+                               {code.trimmed().toLongLong()});
+            if (plan.isEmpty())
+                plan.addNew();
+            plan.setValue(u"产品编码"_s, code.trimmed().toLongLong());
+            plan.setValue(u"产品类别"_s, category);
+            // The plan tables keep a shorter name: a composed name is cut to the column.
+            const int size = plan.fieldInfo(u"产品名称"_s).definedSize;
+            QString planName = name;
+            if (size > 0 && db::characterCount(planName) > size) {
+                planName = planName.left(size);
+                if (planName.back().isHighSurrogate())
+                    planName.chop(1);
+            }
+            plan.setValue(u"产品名称"_s, planName);
+            if (!serial.isEmpty())
+                plan.setValue(u"排序号"_s, serial);
+            plan.update();
         }
-        plan.setValue(u"产品名称"_s, planName);
-        if (!serial.isEmpty())
-            plan.setValue(u"排序号"_s, serial);
-        plan.update();
-    }
-    transaction.commit();
-    return name;
+        return name;
+    });
 }

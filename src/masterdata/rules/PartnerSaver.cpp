@@ -11,6 +11,7 @@
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 #include <QDate>
@@ -96,8 +97,8 @@ bool isNumberField(db::FieldType type)
 
 // Checks (and on the operator's word shortens) the cells of one row; false stops the save with
 // the refusal in *report.
-bool checkRow(const QString& table, const QVector<db::FieldInfo>& fields,
-              const CPartnerTable* info, QStringList& row, const AskFn& ask, CReport& report)
+bool checkRow(const QString& table, const QVector<db::FieldInfo>& fields, const CPartnerTable* info,
+              QStringList& row, const AskFn& ask, CReport& report)
 {
     auto tell = [&](const QString& text) {
         report.Refuse(text, CReport::Style::PlainPrompt);
@@ -241,17 +242,17 @@ bool DeletePartnerRecord(db::Connection& connection, const QString& table, const
     const QString wanted = textrules::TrimmedRight(key);
     if (wanted.isEmpty())
         return false;
-    db::Transaction transaction(connection);
-    db::Recordset rs(connection, u"SELECT * FROM "_s + table);
-    const auto positions = keyPositions(rs);
-    const auto found = positions.constFind(wanted);
-    if (found == positions.constEnd())
-        return false;
-    rs.moveTo(found.value());
-    rs.deleteCurrent();
-    rs.close();
-    transaction.commit();
-    return true;
+    return SaveTransaction(connection, [&] {
+        db::Recordset rs(connection, u"SELECT * FROM "_s + table);
+        const auto positions = keyPositions(rs);
+        const auto found = positions.constFind(wanted);
+        if (found == positions.constEnd())
+            return false;
+        rs.moveTo(found.value());
+        rs.deleteCurrent();
+        rs.close();
+        return true;
+    });
 }
 
 void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& oldPath,
@@ -293,8 +294,8 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
     if (!info || info->balanceColumn.isEmpty())
         return;
     QVector<QPair<int, QString>> results;
-    {
-        db::Transaction transaction(connection);
+    SaveTransaction(connection, [&] {
+        results.clear(); // a write run again keeps nothing of an attempt that rolled back
         const QHash<QString, double> sums = OwedByPartner(connection, info->documentKind, from, to);
         db::Recordset rs(connection, u"SELECT * FROM "_s + table);
         const QHash<QString, int> positions = keyPositions(rs);
@@ -313,8 +314,7 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
             results.append({r, balance});
         }
         rs.close();
-        transaction.commit();
-    }
+    });
     for (const auto& [r, balance] : results)
         SetGridCell(rows[r], info->balanceGridColumn, balance);
 }

@@ -8,6 +8,7 @@
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 #include <QHash>
@@ -91,69 +92,69 @@ bool DeleteWarehouse(db::Connection& connection, const QString& key)
     const QString wanted = key.trimmed();
     if (wanted.isEmpty())
         return false;
-    db::Transaction transaction(connection);
-    db::Recordset rs(connection, u"SELECT * FROM 仓库"_s);
-    int index = -1;
-    for (; !rs.isEOF(); rs.moveNext()) {
-        if (keyText(rs) == wanted) {
-            index = rs.position();
-            break;
+    return SaveTransaction(connection, [&] {
+        db::Recordset rs(connection, u"SELECT * FROM 仓库"_s);
+        int index = -1;
+        for (; !rs.isEOF(); rs.moveNext()) {
+            if (keyText(rs) == wanted) {
+                index = rs.position();
+                break;
+            }
         }
-    }
-    if (index < 0)
-        return false;
-    rs.deleteCurrent();
-    rs.close();
+        if (index < 0)
+            return false;
+        rs.deleteCurrent();
+        rs.close();
 
-    // Rights follow the row order of 仓库: keep every operator on the same warehouses.
-    db::Recordset users(connection, u"SELECT * FROM 用户密码"_s);
-    for (; !users.isEOF(); users.moveNext()) {
-        const int rights = users.value(u"权限"_s).toInt();
-        const int moved = RightsAfterWarehouseDeleted(rights, index);
-        if (moved != rights) {
-            users.setValue(u"权限"_s, moved);
-            users.update();
+        // Rights follow the row order of 仓库: keep every operator on the same warehouses.
+        db::Recordset users(connection, u"SELECT * FROM 用户密码"_s);
+        for (; !users.isEOF(); users.moveNext()) {
+            const int rights = users.value(u"权限"_s).toInt();
+            const int moved = RightsAfterWarehouseDeleted(rights, index);
+            if (moved != rights) {
+                users.setValue(u"权限"_s, moved);
+                users.update();
+            }
         }
-    }
-    users.close();
-    transaction.commit();
-    return true;
+        users.close();
+        return true;
+    });
 }
 
 int FillWarehouseProducts(db::Connection& connection, const QString& code, const QString& name)
 {
-    db::Transaction transaction(connection);
-    // Any warehouse's row counts: a product is listed in one warehouse only.
-    QSet<qlonglong> listed;
-    {
-        db::Recordset existing(connection, u"SELECT 产品编码 FROM 产品仓库分布"_s);
-        for (; !existing.isEOF(); existing.moveNext())
-            listed.insert(existing.value(0).toLongLong());
-    }
-    db::Recordset products(connection, u"SELECT * FROM 产品 Where 仓库代号=?"_s, {code});
-    db::Recordset added(connection, u"SELECT * FROM 产品仓库分布 WHERE 1=0"_s);
-    int count = 0;
-    for (; !products.isEOF(); products.moveNext()) {
-        const QString product = fieldtext::FieldText(products, u"产品编码"_s);
-        if (listed.contains(product.toLongLong()))
-            continue;
-        listed.insert(product.toLongLong());
-        added.addNew();
-        fieldtext::PutFieldText(added, u"产品编码"_s, product, nullptr);
-        fieldtext::PutFieldText(added, u"产品名称"_s, fieldtext::FieldText(products, u"产品名称"_s),
-                                nullptr);
-        fieldtext::PutFieldText(added, u"产品规格"_s, fieldtext::FieldText(products, u"规格型号"_s),
-                                nullptr);
-        fieldtext::PutFieldText(added, u"仓库代号"_s, code, nullptr);
-        fieldtext::PutFieldText(added, u"仓库名称"_s, name, nullptr);
-        fieldtext::PutFieldText(added, u"产品数量"_s, u"0"_s, nullptr);
-        added.update();
-        ++count;
-    }
-    added.close();
-    products.close();
-    transaction.commit();
-    return count;
+    return SaveTransaction(connection, [&] {
+        // Any warehouse's row counts: a product is listed in one warehouse only.
+        QSet<qlonglong> listed;
+        {
+            db::Recordset existing(connection, u"SELECT 产品编码 FROM 产品仓库分布"_s);
+            for (; !existing.isEOF(); existing.moveNext())
+                listed.insert(existing.value(0).toLongLong());
+        }
+        db::Recordset products(connection, u"SELECT * FROM 产品 Where 仓库代号=?"_s, {code});
+        db::Recordset added(connection, u"SELECT * FROM 产品仓库分布 WHERE 1=0"_s);
+        int count = 0;
+        for (; !products.isEOF(); products.moveNext()) {
+            const QString product = fieldtext::FieldText(products, u"产品编码"_s);
+            if (listed.contains(product.toLongLong()))
+                continue;
+            listed.insert(product.toLongLong());
+            added.addNew();
+            fieldtext::PutFieldText(added, u"产品编码"_s, product, nullptr);
+            fieldtext::PutFieldText(added, u"产品名称"_s,
+                                    fieldtext::FieldText(products, u"产品名称"_s), nullptr);
+            fieldtext::PutFieldText(added, u"产品规格"_s,
+                                    fieldtext::FieldText(products, u"规格型号"_s), nullptr);
+            fieldtext::PutFieldText(added, u"仓库代号"_s, code, nullptr);
+            fieldtext::PutFieldText(added, u"仓库名称"_s, name, nullptr);
+            fieldtext::PutFieldText(added, u"产品数量"_s, u"0"_s, nullptr);
+            added.update();
+            ++count;
+        }
+        added.close();
+        products.close();
+        return count;
+    });
 }
 
 db::BoundStatement WarehouseStockQuery(const QString& code, bool hideZero, bool onlyZero)

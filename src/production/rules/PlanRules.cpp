@@ -11,6 +11,7 @@
 #include "posting/PostingContext.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 #include "production/bom/BomFiles.h"
 #include "production/rules/ProductionQuery.h"
@@ -246,10 +247,10 @@ void ClearPlanRows(const CPostingContext& context, const QString& table, const Q
     const QString sql = u"UPDATE "_s + b.quoteIdentifier(table) + u" SET "_s + sets.join(u", "_s) +
                         u" WHERE "_s + b.quoteIdentifier(shape.fieldInfo(0).name) + u" IN ("_s +
                         db::InListMarks() + u')';
-    CSaveTransaction transaction(connection, CBooks::Untouched);
-    for (const QVariantList& portion : db::InListPortions(listed))
-        b.execute(sql, portion);
-    transaction.commit();
+    SaveTransaction(connection, [&] {
+        for (const QVariantList& portion : db::InListPortions(listed))
+            b.execute(sql, portion);
+    });
 }
 
 void DeletePlanRow(const CPostingContext& context, const QString& table, const QString& key)
@@ -259,11 +260,11 @@ void DeletePlanRow(const CPostingContext& context, const QString& table, const Q
     db::Connection& connection = context.Db();
     db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
     db::Backend& b = connection.backend();
-    CSaveTransaction transaction(connection, CBooks::Untouched);
-    b.execute(u"DELETE FROM "_s + b.quoteIdentifier(table) + u" WHERE "_s +
-                  b.quoteIdentifier(shape.fieldInfo(0).name) + u"=?"_s,
-              {key.trimmed().toLongLong()});
-    transaction.commit();
+    SaveTransaction(connection, [&] {
+        b.execute(u"DELETE FROM "_s + b.quoteIdentifier(table) + u" WHERE "_s +
+                      b.quoteIdentifier(shape.fieldInfo(0).name) + u"=?"_s,
+                  {key.trimmed().toLongLong()});
+    });
 }
 
 void CheckEditedCells(const QVector<db::FieldInfo>& fields, GridRows& rows,
@@ -381,32 +382,40 @@ void ImportPlanSheet(const CPostingContext& context, const QString& table, const
             row.append(QString());
         row[0] = QString::number(t - 1);
 
-        CSaveTransaction transaction(connection, CBooks::Untouched);
-        const bool known = match >= 0 && isKey(listed[match].key);
-        db::Recordset rs =
-            known ? db::Recordset(connection,
-                                  u"SELECT * FROM %1 WHERE %2=?"_s.arg(table, fields[0].name),
-                                  {listed[match].key.trimmed().toLongLong()})
-                  : db::Recordset(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        if (rs.isEOF())
-            rs.addNew();
-        for (int j = 1; j < fieldCount; ++j) {
-            const QString text = cells.value(j - 1);
-            if (text.isEmpty() || fields[j].name == kPicture)
-                continue;
-            fieldtext::CFieldRefusal refusal;
-            if (!fieldtext::PutFieldText(rs, fields[j].name, text, &refusal)) {
-                report.Refuse(u"单元格%1的内容“%2”不能存入%3，导入已停止，此前的行已保存。"_s.arg(
-                                  SheetCellName(r - 1, j - 1), text, fields[j].name),
-                              CReport::Style::Prompt);
-                return; // the guard rolls this row back
+        // The cell that can't be stored, told after its row's transaction ended.
+        QString refused;
+        const QString key = SaveTransaction(connection, [&] {
+            refused.clear();
+            const bool known = match >= 0 && isKey(listed[match].key);
+            db::Recordset rs =
+                known ? db::Recordset(connection,
+                                      u"SELECT * FROM %1 WHERE %2=?"_s.arg(table, fields[0].name),
+                                      {listed[match].key.trimmed().toLongLong()})
+                      : db::Recordset(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
+            if (rs.isEOF())
+                rs.addNew();
+            for (int j = 1; j < fieldCount; ++j) {
+                const QString text = cells.value(j - 1);
+                if (text.isEmpty() || fields[j].name == kPicture)
+                    continue;
+                fieldtext::CFieldRefusal refusal;
+                if (!fieldtext::PutFieldText(rs, fields[j].name, text, &refusal)) {
+                    // The row is not stored.
+                    refused = u"单元格%1的内容“%2”不能存入%3，导入已停止，此前的行已保存。"_s.arg(
+                        SheetCellName(r - 1, j - 1), text, fields[j].name);
+                    return QString();
+                }
+                row[j + 1] = text;
             }
-            row[j + 1] = text;
+            rs.update();
+            const QString stored = fieldtext::FieldText(rs, 0);
+            rs.close();
+            return stored;
+        });
+        if (!refused.isEmpty()) {
+            report.Refuse(refused, CReport::Style::Prompt);
+            return;
         }
-        rs.update();
-        const QString key = fieldtext::FieldText(rs, 0);
-        rs.close();
-        transaction.commit();
         row[1] = key;
         if (match < 0)
             listed.append({cells[0], key});

@@ -8,6 +8,7 @@
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 #include <QSet>
@@ -185,24 +186,24 @@ int FillLineCustomers(db::Connection& connection, const QString& orderCode, cons
 {
     if (customer.isEmpty())
         return 0;
-    int changed = 0;
-    CSaveTransaction transaction(connection, CBooks::Untouched);
-    const db::BoundStatement lines = OrderLinesQuery(orderCode);
-    db::Recordset rs(connection, lines.sql, lines.values);
-    if (rs.fieldIndex(u"客户"_s) < 0)
-        return 0;
-    // The line's column is narrower than the order's: the copy is cut to it.
-    const QString text = textrules::CutToColumn(rs.fieldInfo(u"客户"_s), customer);
-    for (; !rs.isEOF(); rs.moveNext()) {
-        if (!textrules::TrimmedRight(fieldtext::FieldText(rs, u"客户"_s)).isEmpty())
-            continue;
-        fieldtext::PutFieldText(rs, u"客户"_s, text, nullptr);
-        rs.update();
-        ++changed;
-    }
-    rs.close();
-    transaction.commit();
-    return changed;
+    return SaveTransaction(connection, [&] {
+        int changed = 0;
+        const db::BoundStatement lines = OrderLinesQuery(orderCode);
+        db::Recordset rs(connection, lines.sql, lines.values);
+        if (rs.fieldIndex(u"客户"_s) < 0)
+            return 0;
+        // The line's column is narrower than the order's: the copy is cut to it.
+        const QString text = textrules::CutToColumn(rs.fieldInfo(u"客户"_s), customer);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            if (!textrules::TrimmedRight(fieldtext::FieldText(rs, u"客户"_s)).isEmpty())
+                continue;
+            fieldtext::PutFieldText(rs, u"客户"_s, text, nullptr);
+            rs.update();
+            ++changed;
+        }
+        rs.close();
+        return changed;
+    });
 }
 
 CColumnMap OrderColumnMap(int fieldCount)

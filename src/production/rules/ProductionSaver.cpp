@@ -35,6 +35,8 @@ bool writeRows(const CPostingContext& context, const db::BoundStatement& stateme
     CReport notices;
     QVector<QPair<QString, QVector<QVariant>>> stored;
     const bool written = RefusableTransaction(context.Db(), report, [&] {
+        notices = CReport();
+        stored.clear();
         AppendOperationLog(context.Db(), context.now, context.operatorName, kModule, kind.logText);
         db::Recordset rs(context.Db(), statement.sql, statement.values);
         const int fieldCount = rs.fieldCount();
@@ -139,20 +141,22 @@ bool DeleteProductionOrder(const CPostingContext& context, const QString& code, 
     }
     bool ok = false;
     const qint64 number = wanted.trimmed().toLongLong(&ok);
-    CSaveTransaction transaction(context.Db(), CBooks::Untouched);
-    AppendOperationLog(context.Db(), context.now, context.operatorName, kModule,
-                       u"删除订单:"_s + code);
-    // An order code that is no key names no order and no lines.
-    if (ok && IsKeyValue(double(number))) {
-        db::Recordset order(context.Db(), u"SELECT * FROM 生产单 WHERE 生产单编码=?"_s, {number});
-        if (!order.isEOF())
-            order.deleteCurrent();
-        order.close();
-        db::Recordset lines(context.Db(), u"SELECT * FROM 生产明细 WHERE 生产单编码=?"_s, {number});
-        for (; !lines.isEOF(); lines.moveNext())
-            lines.deleteCurrent();
-        lines.close();
-    }
-    transaction.commit();
+    SaveTransaction(context.Db(), [&] {
+        AppendOperationLog(context.Db(), context.now, context.operatorName, kModule,
+                           u"删除订单:"_s + code);
+        // An order code that is no key names no order and no lines.
+        if (ok && IsKeyValue(double(number))) {
+            db::Recordset order(context.Db(), u"SELECT * FROM 生产单 WHERE 生产单编码=?"_s,
+                                {number});
+            if (!order.isEOF())
+                order.deleteCurrent();
+            order.close();
+            db::Recordset lines(context.Db(), u"SELECT * FROM 生产明细 WHERE 生产单编码=?"_s,
+                                {number});
+            for (; !lines.isEOF(); lines.moveNext())
+                lines.deleteCurrent();
+            lines.close();
+        }
+    });
     return true;
 }

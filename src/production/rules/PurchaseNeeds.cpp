@@ -9,6 +9,7 @@
 #include "posting/PostingContext.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 #include "production/rules/OrderFigures.h"
@@ -293,41 +294,50 @@ qint64 SavePurchaseOrder(const CPostingContext& context, QVector<QStringList>& r
     if (rows.isEmpty())
         return 0;
     db::Connection& connection = context.Db();
+    // The rows and notices of the attempt that committed; a write run again starts anew.
+    QVector<QStringList> written;
+    CReport notices;
     // Purchase orders are rows the year-end deletes.
-    CSaveTransaction transaction(connection, CBooks::Moved);
-    // Order 1 is the daily plan's: a first order of an empty table must not get that key.
-    db::Backend& backend = connection.backend();
-    if (backend.nextAutoKey(u"采购单"_s, u"采购单编码"_s) <= 1)
-        backend.continueAutoKeys(u"采购单"_s, u"采购单编码"_s, 2);
-    const QStringList& first = rows.front();
-    CDocumentReservation header;
-    header.table = u"采购单"_s;
-    header.keyColumn = u"采购单编码"_s;
-    header.keptKey = 1;
-    header.columns = {{u"日期"_s, context.now.date()},
-                      {u"经手人"_s, context.operatorName},
-                      {u"供应商"_s, first.value(purchasecol::Supplier)},
-                      {u"仓库代号"_s, first.value(purchasecol::Warehouse)}};
-    const qint64 key = ReserveDocumentRow(connection, header);
-    const QString keyText = QString::number(key);
-    const QString date = context.now.date().toString(u"yyyy-MM-dd"_s);
+    const qint64 key = SaveTransaction(connection, CBooks::Moved, [&] {
+        written = rows;
+        notices = CReport();
+        // Order 1 is the daily plan's: a first order of an empty table must not get that key.
+        db::Backend& backend = connection.backend();
+        if (backend.nextAutoKey(u"采购单"_s, u"采购单编码"_s) <= 1)
+            backend.continueAutoKeys(u"采购单"_s, u"采购单编码"_s, 2);
+        const QStringList& first = rows.front();
+        CDocumentReservation header;
+        header.table = u"采购单"_s;
+        header.keyColumn = u"采购单编码"_s;
+        header.keptKey = 1;
+        header.columns = {{u"日期"_s, context.now.date()},
+                          {u"经手人"_s, context.operatorName},
+                          {u"供应商"_s, first.value(purchasecol::Supplier)},
+                          {u"仓库代号"_s, first.value(purchasecol::Warehouse)}};
+        const qint64 reserved = ReserveDocumentRow(connection, header);
+        const QString keyText = QString::number(reserved);
+        const QString date = context.now.date().toString(u"yyyy-MM-dd"_s);
 
-    db::Recordset rs(connection, u"SELECT * FROM 采购明细 WHERE 1=0"_s);
-    for (QStringList& row : rows) {
-        row[purchasecol::OrderCode] = keyText;
-        row[purchasecol::Date] = date;
-        rs.addNew();
-        for (int c = 2; c < purchasecol::Count && c - 1 < rs.fieldCount(); ++c) {
-            fieldtext::CFieldRefusal refusal;
-            if (!fieldtext::PutFieldText(rs, rs.fieldInfo(c - 1).name, row.value(c), &refusal)) {
-                for (const QString& message : std::as_const(refusal.messages))
-                    report.Notice(message, CReport::Style::Application);
+        db::Recordset rs(connection, u"SELECT * FROM 采购明细 WHERE 1=0"_s);
+        for (QStringList& row : written) {
+            row[purchasecol::OrderCode] = keyText;
+            row[purchasecol::Date] = date;
+            rs.addNew();
+            for (int c = 2; c < purchasecol::Count && c - 1 < rs.fieldCount(); ++c) {
+                fieldtext::CFieldRefusal refusal;
+                if (!fieldtext::PutFieldText(rs, rs.fieldInfo(c - 1).name, row.value(c),
+                                             &refusal)) {
+                    for (const QString& message : std::as_const(refusal.messages))
+                        notices.Notice(message, CReport::Style::Application);
+                }
             }
+            rs.update();
         }
-        rs.update();
-    }
-    rs.close();
-    transaction.commit();
+        rs.close();
+        return reserved;
+    });
+    rows = written;
+    report.Append(notices);
     return key;
 }
 
@@ -432,42 +442,42 @@ int GeneratePurchasePlan(const CPostingContext& context, const QVector<CPlanNeed
             progress(i + 1);
     }
 
-    CSaveTransaction transaction(connection, CBooks::Moved);
-    writePlanHeader(connection, context);
-    connection.execute(u"DELETE FROM 采购明细 WHERE 采购单编码=1"_s);
-    // One prepared statement for every line: a plan of thousands of materials writes quickly.
-    db::Backend& b = connection.backend();
-    const QStringList columns = {u"采购单编码"_s, u"产品编码"_s, u"产品类别"_s, u"产品名称"_s,
-                                 u"单位"_s,       u"仓库代号"_s, u"供应商"_s,   u"单价"_s,
-                                 u"需求量"_s,     u"现有数"_s,   u"拟购数"_s,   u"金额"_s};
-    QStringList quoted;
-    for (const QString& c : columns)
-        quoted << b.quoteIdentifier(c);
-    const QString insert = u"INSERT INTO "_s + b.quoteIdentifier(u"采购明细"_s) + u" ("_s +
-                           quoted.join(u", "_s) + u") VALUES ("_s +
-                           QStringList(columns.size(), u"?"_s).join(u", "_s) + u')';
-    QVector<db::FieldInfo> fields;
-    {
-        db::Recordset shape(connection, u"SELECT * FROM 采购明细 WHERE 1=0"_s);
-        for (int i = 2; i <= 6; ++i)
-            fields.append(shape.fieldInfo(columns[i]));
-    }
-    for (const CPlanLine& line : std::as_const(lines)) {
-        const CPurchaseProduct& p = *line.product;
-        const QString texts[] = {p.category, line.name, p.unit, p.warehouse, p.supplier};
-        QVariantList values = {1, p.code.toLongLong()};
-        for (int i = 0; i < 5; ++i)
-            values << textrules::CutToColumn(fields[i], texts[i]);
-        values << p.lastPrice << line.need << line.stock;
-        if (line.toBuy.isEmpty()) {
-            values << QVariant() << QVariant();
-        } else {
-            const double toBuy = line.toBuy.toDouble();
-            values << toBuy << fieldtext::ReadBack(toBuy * p.lastPrice, 2);
+    SaveTransaction(connection, CBooks::Moved, [&] {
+        writePlanHeader(connection, context);
+        connection.execute(u"DELETE FROM 采购明细 WHERE 采购单编码=1"_s);
+        // One prepared statement for every line: a plan of thousands of materials writes quickly.
+        db::Backend& b = connection.backend();
+        const QStringList columns = {u"采购单编码"_s, u"产品编码"_s, u"产品类别"_s, u"产品名称"_s,
+                                     u"单位"_s,       u"仓库代号"_s, u"供应商"_s,   u"单价"_s,
+                                     u"需求量"_s,     u"现有数"_s,   u"拟购数"_s,   u"金额"_s};
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << b.quoteIdentifier(c);
+        const QString insert = u"INSERT INTO "_s + b.quoteIdentifier(u"采购明细"_s) + u" ("_s +
+                               quoted.join(u", "_s) + u") VALUES ("_s +
+                               QStringList(columns.size(), u"?"_s).join(u", "_s) + u')';
+        QVector<db::FieldInfo> fields;
+        {
+            db::Recordset shape(connection, u"SELECT * FROM 采购明细 WHERE 1=0"_s);
+            for (int i = 2; i <= 6; ++i)
+                fields.append(shape.fieldInfo(columns[i]));
         }
-        b.execute(insert, values);
-    }
-    transaction.commit();
+        for (const CPlanLine& line : std::as_const(lines)) {
+            const CPurchaseProduct& p = *line.product;
+            const QString texts[] = {p.category, line.name, p.unit, p.warehouse, p.supplier};
+            QVariantList values = {1, p.code.toLongLong()};
+            for (int i = 0; i < 5; ++i)
+                values << textrules::CutToColumn(fields[i], texts[i]);
+            values << p.lastPrice << line.need << line.stock;
+            if (line.toBuy.isEmpty()) {
+                values << QVariant() << QVariant();
+            } else {
+                const double toBuy = line.toBuy.toDouble();
+                values << toBuy << fieldtext::ReadBack(toBuy * p.lastPrice, 2);
+            }
+            b.execute(insert, values);
+        }
+    });
     RestoreMarkedPurchaseStock(connection);
     for (const QString& message : std::as_const(messages))
         report.Notice(message, CReport::Style::PlainPrompt);

@@ -136,11 +136,11 @@ int RunEmployeeStatistics(const CPostingContext& context,
                           const db::BoundStatement& employeeListQuery, const CWorkPeriod& period,
                           const ProgressFn& progress)
 {
-    db::Transaction transaction(context.Db());
-    QHash<QString, QVector<double>> byStaffNo = periodSums(
-        context.Db(), u"TRIM(工号)"_s, {u"工资"_s, u"工时"_s, u"产品总数"_s, u"合格数"_s}, period);
-    const int written =
-        writeCounters(context.Db(), employeeListQuery, progress, [&](db::Recordset& rs) {
+    return SaveTransaction(context.Db(), [&] {
+        QHash<QString, QVector<double>> byStaffNo =
+            periodSums(context.Db(), u"TRIM(工号)"_s,
+                       {u"工资"_s, u"工时"_s, u"产品总数"_s, u"合格数"_s}, period);
+        return writeCounters(context.Db(), employeeListQuery, progress, [&](db::Recordset& rs) {
             CTotals totals;
             if (!rs.isNull(u"工号"_s)) {
                 // Two employees with one 工号: the records count for the first, as they always did.
@@ -155,18 +155,16 @@ int RunEmployeeStatistics(const CPostingContext& context,
             rs.setValue(u"业务量"_s, totals.hours);
             putQuality(rs, totals);
         });
-    transaction.commit();
-    return written;
+    });
 }
 
 int RunProcessPassRates(const CPostingContext& context, const db::BoundStatement& processListQuery,
                         const CWorkPeriod& period, const ProgressFn& progress)
 {
-    db::Transaction transaction(context.Db());
-    const QHash<QString, QVector<double>> byProcess =
-        periodSums(context.Db(), u"工序编码"_s, {u"产品总数"_s, u"合格数"_s}, period);
-    const int written =
-        writeCounters(context.Db(), processListQuery, progress, [&](db::Recordset& rs) {
+    return SaveTransaction(context.Db(), [&] {
+        const QHash<QString, QVector<double>> byProcess =
+            periodSums(context.Db(), u"工序编码"_s, {u"产品总数"_s, u"合格数"_s}, period);
+        return writeCounters(context.Db(), processListQuery, progress, [&](db::Recordset& rs) {
             const QVector<double> v = byProcess.value(fieldtext::FieldText(rs, u"工序编码"_s));
             CTotals totals;
             if (v.size() == 2) {
@@ -175,17 +173,15 @@ int RunProcessPassRates(const CPostingContext& context, const db::BoundStatement
             }
             putQuality(rs, totals);
         });
-    transaction.commit();
-    return written;
+    });
 }
 
 int DeleteOldWorkRecords(db::Connection& connection, const QDate& cutoff)
 {
-    db::Transaction transaction(connection);
-    const int deleted = connection.execute(u"DELETE FROM 工作记录 WHERE 派工时间<?"_s,
-                                           {QDateTime(cutoff, QTime(0, 0))});
-    transaction.commit();
-    return deleted;
+    return SaveTransaction(connection, [&] {
+        return connection.execute(u"DELETE FROM 工作记录 WHERE 派工时间<?"_s,
+                                  {QDateTime(cutoff, QTime(0, 0))});
+    });
 }
 
 bool SaveListRows(const CPostingContext& context, const QString& table,

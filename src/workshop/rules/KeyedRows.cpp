@@ -45,6 +45,7 @@ bool WriteKeyedRows(const CPostingContext& context, const QString& table,
     return WriteBackInTransaction(
         context.Db(), report,
         [&] {
+            stored = rows; // a write run again starts from the rows as they were shown
             CutComposedTexts(context.Db(), table, stored, composedColumns);
             writer.Write(stored, filled);
             if (alsoInside)

@@ -369,6 +369,7 @@ bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecor
     const QString moment = context.now.toString(u"yyyy-MM-dd hh:mm:ss"_s);
     const qint32 bit = StepBit(step);
 
+    const GridRows decided = stored;
     CReport notices;
     CGridWriteBack writer(context.Db(), KeyedRowsStatement(u"工作记录"_s, stored));
     report.Append(decisions);
@@ -376,6 +377,9 @@ bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecor
     const bool written = WriteBackInTransaction(
         context.Db(), CBooks::Moved, report,
         [&] {
+            // A write run again starts from the decided rows and tells only its own notices.
+            stored = decided;
+            notices = CReport();
             for (int r = 0; r < stored.size(); ++r) {
                 if (!accept[r])
                     continue;
