@@ -151,7 +151,7 @@ CLedgerPosting CCashLedgerPostings::TransferPosting(CLedgerTransfer transfer, do
 
 template <typename Write> CReport CCashLedgerPostings::Run(Write&& write)
 {
-    return Guarded([&](CReport&) { InTransaction(m_context.Db(), CBooks::Moved, write); });
+    return Guarded([&](CReport&) { SaveTransaction(m_context.Db(), CBooks::Moved, write); });
 }
 
 CReport CCashLedgerPostings::AddEntry(const CIncomeExpenseEntry& entry)

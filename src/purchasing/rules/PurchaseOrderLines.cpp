@@ -89,7 +89,7 @@ bool OrderLineStored(db::Connection& connection, const QString& key)
 CReport DeleteOrderLine(const CPostingContext& context, const QString& key)
 {
     return Guarded([&](CReport&) {
-        InTransaction(context.Db(), [&] {
+        SaveTransaction(context.Db(), [&] {
             const qint64 number = key.trimmed().toLongLong();
             if (!IsKeyValue(double(number)))
                 return;

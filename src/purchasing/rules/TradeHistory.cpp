@@ -100,7 +100,7 @@ bool ApplyPrintWidthFile(const QString& path, QVector<int>* widths)
 CReport DeleteCashLine(const CPostingContext& context, const QString& table, qint64 key)
 {
     return Guarded([&](CReport&) {
-        InTransaction(context.Db(), CBooks::Moved, [&] {
+        SaveTransaction(context.Db(), CBooks::Moved, [&] {
             db::Recordset rs(context.Db(), u"SELECT * FROM %1 WHERE 序号=?"_s.arg(table), {key});
             if (rs.isEOF())
                 return;

@@ -318,8 +318,8 @@ private:
                 continue;
             if (!ask || !ask(u"客户库中没有“%1”,是否现在将其加入客户库？"_s.arg(customer)))
                 return false;
-            InTransaction(connection,
-                          [&] { AddPartnerName(connection, CustomerColumns(), customer); });
+            SaveTransaction(connection,
+                            [&] { AddPartnerName(connection, CustomerColumns(), customer); });
         }
         m_asked = saleMoney(m_doc, countedLines(connection, m_doc));
         if (m_asked->anyCash || m_doc.advance != 0) {
