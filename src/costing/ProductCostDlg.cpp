@@ -12,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/WorkbookTemplate.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 #include "production/bom/CostCalculation.h"
 #include "production/bom/CostForm.h"
@@ -660,15 +661,17 @@ void CProductCostDlg::OnAddProduct()
     QStringList stored;
     const bool done = RunGuarded(this, [&] {
         db::Connection& connection = *theApp.m_pConnection;
-        db::Transaction transaction(connection);
-        db::Recordset same(connection, u"SELECT 产品类别 FROM 产品 WHERE 产品名称=?"_s,
-                           {fields.name});
-        if (!same.isEOF()) {
-            refusal = u"“"_s + fieldtext::FieldText(same, 0) + u"”中已有“"_s + fields.name + u"”"_s;
-            return;
-        }
-        stored = m_saver->AddProduct(fields, serial, form.m_strPicturePath);
-        transaction.commit();
+        SaveTransaction(connection, [&] {
+            refusal.clear();
+            db::Recordset same(connection, u"SELECT 产品类别 FROM 产品 WHERE 产品名称=?"_s,
+                               {fields.name});
+            if (!same.isEOF()) {
+                refusal =
+                    u"“"_s + fieldtext::FieldText(same, 0) + u"”中已有“"_s + fields.name + u"”"_s;
+                return;
+            }
+            stored = m_saver->AddProduct(fields, serial, form.m_strPicturePath);
+        });
     });
     if (!refusal.isEmpty()) {
         MessageBox::show(this, refusal, u"提示"_s);
