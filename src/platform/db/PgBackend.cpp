@@ -1386,6 +1386,32 @@ void PgBackend::endSnapshot()
     run(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
 }
 
+namespace {
+
+// What an operator is told of a statement whose plan would pass the bound the workstation reads.
+QString planTooLargeText()
+{
+    return u"查询的执行计划超过了 %1 MB，不能执行。请缩短语句中很长的文字或数值列表。"_s.arg(
+        PgReaderCalls::kPlanBytes / (1024 * 1024));
+}
+
+// The bytes values take in a plan, which shows each value the statement was planned with.
+qint64 valueBytes(const QVariantList& values)
+{
+    qint64 bytes = 0;
+    for (const QVariant& value : values) {
+        if (value.typeId() == QMetaType::QString)
+            bytes += 3 * value.toString().size();
+        else if (value.typeId() == QMetaType::QByteArray)
+            bytes += 2 * value.toByteArray().size();
+        else
+            bytes += 32;
+    }
+    return bytes;
+}
+
+} // namespace
+
 void PgBackend::screen(const QString& sql, const QVariantList& params, Marks marks)
 {
     if (m_role != Role::Reader)
@@ -1399,6 +1425,11 @@ void PgBackend::screen(const QString& sql, const QVariantList& params, Marks mar
                  qsizetype(2) * PgReaderCalls::kPlanBytes);
     if (sql.size() > kLongest)
         throw DbError(QueryTooComplexText(), QString(), sql);
+    // The program's own statements with values are planned with them, and their plan shows them:
+    // values together past what a plan may hold are refused before the server plans them, so that
+    // the plan read below stays bounded as well.
+    if (valueBytes(params) > PgReaderCalls::kPlanBytes)
+        throw DbError(planTooLargeText(), QString(), sql);
     if (!m_calls)
         return;
     auto refuse = [&sql](const QString& function) {
@@ -1466,10 +1497,7 @@ bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
     if (!parsed)
         return false;
     if (parsed->tree.isEmpty())
-        throw DbError(
-            u"查询的执行计划超过了 %1 MB，不能执行。请缩短语句中很长的文字或数值列表。"_s.arg(
-                PgReaderCalls::kPlanBytes / (1024 * 1024)),
-            QString(), sql);
+        throw DbError(planTooLargeText(), QString(), sql);
     const std::optional<PgTreeValue> tree = PgTreeValue::parse(parsed->tree);
     if (!tree)
         throw DbError(ReaderFunctionRefusal(u"EXPLAIN"_s), QString(), sql);

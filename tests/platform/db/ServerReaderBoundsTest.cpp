@@ -166,6 +166,14 @@ TEST_P(ServerReaderBoundsTest, AHugePlanIsRefusedBeforeItIsRead)
     EXPECT_TRUE(failure.section(u'\n', 0, 0).endsWith(
         u"查询的执行计划超过了 4 MB，不能执行。请缩短语句中很长的文字或数值列表。"_s))
         << failure.left(300).toStdString();
+    // The program's own statement with a value: planned with it, so held to the same bound.
+    const QString withValue = errorOf([&] {
+        db::Recordset(*m_reader, u"SELECT 产品名称 FROM 产品 WHERE 产品名称 = ?"_s,
+                      {QString(5000000, u'x')});
+    });
+    EXPECT_TRUE(withValue.startsWith(
+        u"查询的执行计划超过了 4 MB，不能执行。请缩短语句中很长的文字或数值列表。\n"_s))
+        << withValue.left(300).toStdString();
     // The server plans one statement alone: a second one is never run on its way.
     EXPECT_TRUE(readerError(u"SELECT 产品名称 FROM 产品; SET statement_timeout TO 0"_s)
                     .startsWith(u"数据库错误："_s));
