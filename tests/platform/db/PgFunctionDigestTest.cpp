@@ -10,15 +10,24 @@
 // definition changed since) makes them anew.
 namespace {
 
+// Whether the condition (a SQL expression) holds on the server.
+bool holdsOnServer(db::Connection& c, const QString& condition)
+{
+    try {
+        c.backend().execute(u"DO $mvdo$ BEGIN IF NOT ("_s + condition +
+                            u") THEN RAISE EXCEPTION 'x'; END IF; END $mvdo$"_s);
+        return true;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
 class PgFunctionDigestTest : public DbTest
 {
 protected:
-    // Fails the statement when the condition (a SQL expression) does not hold on the server.
     void expectOnServer(db::Connection& c, const QString& condition, const QString& what)
     {
-        EXPECT_NO_THROW(c.backend().execute(u"DO $mvdo$ BEGIN IF NOT ("_s + condition +
-                                            u") THEN RAISE EXCEPTION 'x'; END IF; END $mvdo$"_s))
-            << what.left(300).toStdString();
+        EXPECT_TRUE(holdsOnServer(c, condition)) << what.left(300).toStdString();
     }
 };
 
@@ -29,7 +38,7 @@ QString bodyOf(const QString& definition)
                                          QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = body.match(definition);
     return definition.startsWith(u"CREATE OR REPLACE FUNCTION"_s) && m.hasMatch() ? m.captured(1)
-                                                                                 : QString();
+                                                                                  : QString();
 }
 
 QString quoted(const QString& text)
@@ -37,26 +46,38 @@ QString quoted(const QString& text)
     return u"$mvq$"_s + text + u"$mvq$"_s;
 }
 
+// What a connection finds: the definitions whose digest or body the server does not hold.
+QStringList definitionsNotHeld(db::Connection& c, int* bodies)
+{
+    QStringList missing;
+    if (!holdsOnServer(c, u"mervanta.support_digest() = "_s + quoted(db::pgJetFunctionsDigest())))
+        missing << u"digest"_s;
+    *bodies = 0;
+    for (const QString& definition : db::pgJetFunctionDefinitions()) {
+        const QString body = bodyOf(definition);
+        if (body.isEmpty())
+            continue;
+        ++*bodies;
+        if (!holdsOnServer(c, u"EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                              "p.pronamespace WHERE n.nspname = 'mervanta' AND p.prosrc = "_s +
+                                  quoted(body) + u')'))
+            missing << definition.left(300);
+    }
+    return missing;
+}
+
 TEST_P(PgFunctionDigestTest, TheServerHoldsTheProgramsDefinitions)
 {
     if (!ready())
         return;
-    const QStringList definitions = db::pgJetFunctionDefinitions();
-    expectOnServer(conn(),
-                   u"mervanta.support_digest() = "_s + quoted(db::pgJetFunctionsDigest()),
-                   u"digest"_s);
+    // The functions are the whole server's: the test beside this one changes one of them once,
+    // and the next connection restores it. A connection that finds a change is followed by one
+    // more, which must find none.
     int bodies = 0;
-    for (const QString& definition : definitions) {
-        const QString body = bodyOf(definition);
-        if (body.isEmpty())
-            continue;
-        ++bodies;
-        expectOnServer(conn(),
-                       u"EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = "
-                       "p.pronamespace WHERE n.nspname = 'mervanta' AND p.prosrc = "_s +
-                           quoted(body) + u')',
-                       definition);
-    }
+    QStringList missing = definitionsNotHeld(*other(), &bodies);
+    if (!missing.isEmpty())
+        missing = definitionsNotHeld(*other(), &bodies);
+    EXPECT_EQ(missing, QStringList());
     EXPECT_GT(bodies, 100);
 }
 
@@ -83,8 +104,7 @@ TEST_P(PgFunctionDigestTest, AChangedDefinitionReachesAServerAlreadySetUp)
                    u"(SELECT prosrc FROM pg_proc WHERE oid = '"_s + astext +
                        u"'::regprocedure) = 'SELECT $1'"_s,
                    astext);
-    expectOnServer(*next,
-                   u"mervanta.support_digest() = "_s + quoted(db::pgJetFunctionsDigest()),
+    expectOnServer(*next, u"mervanta.support_digest() = "_s + quoted(db::pgJetFunctionsDigest()),
                    u"digest"_s);
 }
 
