@@ -35,21 +35,6 @@ template <typename Step> CReport Guarded(Step&& step)
     return report;
 }
 
-// Runs write in a transaction of its own, ordered with the year-end as books says: committed
-// when write returns, rolled back when it throws.
-template <typename Write>
-void InTransaction(db::Connection& connection, CBooks books, Write&& write)
-{
-    CSaveTransaction transaction(connection, books);
-    write();
-    transaction.commit();
-}
-// The same for a write that moves neither stock nor money.
-template <typename Write> void InTransaction(db::Connection& connection, Write&& write)
-{
-    InTransaction(connection, CBooks::Untouched, write);
-}
-
 // How many times in all a save's transaction runs when the server keeps failing it for another
 // workstation's work at the same moment.
 constexpr int kSaveAttempts = 4;
@@ -58,11 +43,12 @@ constexpr int kSaveAttempts = 4;
 // transaction (nothing of it stays), and attempts are left.
 bool RunsAgain(db::Connection& connection, const db::DbError& error, int attempt);
 
-// InTransaction for a clerk's save: when the server fails the transaction as a deadlock's victim
-// or for a change made meanwhile, write runs again whole in a new transaction (reading its rows
-// again), up to kSaveAttempts times in all, before the failure goes on to the caller; a clerk's
-// save is never lost to another's. write keeps nothing of an attempt that rolled back. What write
-// returns comes back from the attempt that committed.
+// Runs write in a transaction of its own, ordered with the year-end as books says: committed
+// when write returns, rolled back when it throws. When the server fails the transaction as a
+// deadlock's victim or for a change made meanwhile, write runs again whole in a new transaction
+// (reading its rows again), up to kSaveAttempts times in all, before the failure goes on to the
+// caller; a clerk's save is never lost to another's. write keeps nothing of an attempt that rolled
+// back. What write returns comes back from the attempt that committed.
 template <typename Write>
 auto SaveTransaction(db::Connection& connection, CBooks books, Write&& write) -> decltype(write())
 {
