@@ -772,6 +772,12 @@ void CDocumentQueryDlg::OnSettle()
 
 void CDocumentQueryDlg::OnSettlePartial()
 {
+    // A document with nothing left is refused before the amount is asked for.
+    const CReport nothing = NothingToSettle(PostingContextFromApp(), m_mode, m_nSelectedKey);
+    if (!nothing.IsEmpty()) {
+        ShowReport(this, nothing);
+        return;
+    }
     CAmountDlg amount(this);
     if (amount.DoModal() != ui::IDOK || !Settle(true, amount.m_strValue))
         return;

@@ -449,7 +449,9 @@ void CTradeQueryDlg::OnOK()
             return MessageBox::question(this, q, MessageBox::Icon::Information) == ui::IDYES;
         });
     ShowReport(this, result.report);
-    if (!result.asked)
+    // Refused after the question (changed on another workstation): nothing was booked, and 结帐
+    // stays at hand to ask again.
+    if (!result.asked || result.settled.isEmpty())
         return;
     m_ui->settleButton->setEnabled(false);
     // Settled rows stay listed and show what is stored now, so that 保存 compares against it;

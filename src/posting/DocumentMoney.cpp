@@ -77,6 +77,20 @@ CDocumentMoney DocumentMoney(const QVector<CDocumentLine>& lines, double fees, C
     return money;
 }
 
+CReturnedMoney ReturnedMoney(double due, double paid, double amount, bool cashLine)
+{
+    // Each figure falls by the amount, or by all it held when that is less; taken as a difference
+    // only where the floor cuts in, so a return that fits moves the books by its amount exactly.
+    const double dueDrop = due - amount < 0 ? due : amount;
+    const double paidDrop = !cashLine ? 0 : paid - amount < 0 ? paid : amount;
+    CReturnedMoney money;
+    money.due = due - amount < 0 ? 0 : due - amount;
+    money.paid = !cashLine ? paid : paid - amount < 0 ? 0 : paid - amount;
+    money.refund = paidDrop;
+    money.openDrop = dueDrop - paidDrop;
+    return money;
+}
+
 QString MoneyText(double value)
 {
     return QString::asprintf("%.2f", cents(value));

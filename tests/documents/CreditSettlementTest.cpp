@@ -1,6 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "documents/rules/CreditSettlement.h"
+#include "documents/rules/Settlement.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
@@ -228,30 +229,76 @@ TEST_P(CreditSettlementTest, LongDescriptionIsCutOnACharacterBoundary)
     EXPECT_FALSE(name.contains(QChar(0xFFFD)));
 }
 
-// Another workstation settles the same line while this one waits for the answer: one posting.
-TEST_P(CreditSettlementTest, ALineSettledElsewhereMeanwhileIsPostedOnce)
+// Two lines on credit, 200 and 300 of two sales, settled from the account list while another
+// workstation settles the 200 between the question and the write, from its own account list or by
+// the sale's 结帐: the clerk took 500, so nothing is booked and the list is stale; asked again,
+// the question names the 300 left and books it. The other way round, the sale's 结帐 waiting for
+// its answer while the account list books both finds them paid and books nothing. The sum booked
+// is the sum asked, or nothing.
+TEST_P(CreditSettlementTest, ASettlementBooksTheSumAskedOrNothing)
 {
     if (!ready())
         return;
-    const qint64 sale = addSale(u"2024-3-2"_s, 50, 0);
-    const qint64 a = creditLine(sale, 1, 30);
-    const qint64 b = creditLine(sale, 1, 20);
-    const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)};
     auto otherConnection = other();
     const CPostingContext otherContext = contextFor(*otherConnection);
-    const CCreditSettleResult mine =
-        SettleCreditLines(m_context, CTradeMode::Receivables, lines, [&](const QString&) {
-            const CCreditSettleResult elsewhere =
-                SettleCreditLines(otherContext, CTradeMode::Receivables, {lines[0]},
-                                  [](const QString&) { return true; });
-            EXPECT_EQ(elsewhere.settled.size(), 1);
+    const auto yes = [](const QString&) { return true; };
+    for (const bool byDocument : {false, true}) {
+        SCOPED_TRACE(byDocument ? "the sale's 结帐" : "the account list's 结帐");
+        conn().execute(u"DELETE FROM 销货单"_s);
+        conn().execute(u"DELETE FROM 销货明细"_s);
+        conn().execute(u"DELETE FROM 收支明细表 WHERE 收支类别<>'合计项'"_s);
+        conn().execute(u"UPDATE 收支明细表 SET 现金=500, 债权=500"_s);
+        const qint64 first = addSale(u"2024-3-2"_s, 200, 0);
+        const qint64 second = addSale(u"2024-3-2"_s, 300, 0);
+        const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, creditLine(first, 1, 200)),
+                                            lineOf(u"销货明细"_s, creditLine(second, 1, 300))};
+        auto settleElsewhere = [&] {
+            if (byDocument)
+                return SettleDocument(otherContext, {CDocumentMode::Sales, first, false, {}}, yes)
+                    .settled;
+            return SettleCreditLines(otherContext, CTradeMode::Receivables, {lines[0]}, yes)
+                       .settled.size() == 1;
+        };
+
+        const CCreditSettleResult stale =
+            SettleCreditLines(m_context, CTradeMode::Receivables, lines, [&](const QString& q) {
+                EXPECT_EQ(q, u"确实收入500.00元现金吗?"_s);
+                EXPECT_TRUE(settleElsewhere());
+                return true;
+            });
+        EXPECT_TRUE(stale.settled.isEmpty());
+        EXPECT_EQ(stale.report.Texts(), QStringList{u"所选的行已在其他工作站修改，请重新查询。"_s});
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 700);
+        EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 300);
+        EXPECT_EQ(journal(u"收"_s), QVariantList{200.0});
+        EXPECT_EQ(scalar(u"SELECT 结帐情况 FROM 销货明细 WHERE 销货单编码=%1"_s.arg(second))
+                      .toString(),
+                  u"赊帐"_s);
+
+        const CCreditSettleResult again = settle(CTradeMode::Receivables, lines);
+        EXPECT_EQ(m_questions, QStringList{u"确实收入300.00元现金吗?"_s});
+        EXPECT_EQ(again.settled, QVector<int>{1});
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 1000);
+        EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 0);
+        EXPECT_EQ(journal(u"收"_s), (QVariantList{200.0, 300.0}));
+    }
+
+    // The sale's 结帐 asked for 200 while the account list booked both lines meanwhile.
+    const qint64 third = addSale(u"2024-3-3"_s, 200, 0);
+    const qint64 fourth = addSale(u"2024-3-3"_s, 300, 0);
+    const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, creditLine(third, 1, 200)),
+                                        lineOf(u"销货明细"_s, creditLine(fourth, 1, 300))};
+    const CSettleResult document =
+        SettleDocument(m_context, {CDocumentMode::Sales, third, false, {}}, [&](const QString&) {
+            EXPECT_EQ(SettleCreditLines(otherContext, CTradeMode::Receivables, lines, yes).amounts,
+                      (QVector<double>{200, 300}));
             return true;
         });
-    EXPECT_EQ(mine.settled, QVector<int>{1});
-    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 550);
-    EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 250);
-    EXPECT_EQ(journal(u"收"_s), (QVariantList{30.0, 20.0}));
-    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 50);
+    EXPECT_FALSE(document.settled);
+    EXPECT_EQ(document.report.RefusalText(),
+              u"这张单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 1500);
+    EXPECT_EQ(journal(u"收"_s), (QVariantList{200.0, 300.0, 200.0, 300.0}));
 }
 
 // Part payments and returns on a document have settled part of its credit lines already: the

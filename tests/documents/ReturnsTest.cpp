@@ -375,8 +375,9 @@ TEST_P(ReturnsTest, ReceiptLineTakenBack)
         QString method;
         int journal;
     } cases[] = {
-        // Paid 30 of 80; the line of 50 refunds no more than the 30 paid.
-        {u"现金"_s, 0, 30, 530, -200, u"现金"_s, 1},
+        // Paid 30 of 80; the line of 50 refunds no more than the 30 paid, and the other 20
+        // comes off what the receipt still owes (50 open before, 30 after).
+        {u"现金"_s, 0, 30, 530, -180, u"现金"_s, 1},
         {u"赊帐"_s, 30, 50, 500, -150, u"赊帐"_s, 0},
     };
     for (const auto& c : cases) {

@@ -201,6 +201,41 @@ TEST_P(SettlementTest, NothingIsWrittenForAMissingDocumentOrANo)
     EXPECT_EQ(count(u"操作记录"_s), 0);
 }
 
+// A document with nothing left to settle, paid in full at its save or settled meanwhile on
+// another workstation while this one still lists it open: 结帐 and 结部分帐 are refused before any
+// question or amount box, and no 0.00 row and no log row is written. A document paid beyond what
+// it owes still has the refund left.
+TEST_P(SettlementTest, NothingLeftToSettleIsRefusedBeforeAnyQuestion)
+{
+    if (!ready())
+        return;
+    const qint64 cash = addSale(u"2024-3-2"_s, 170, 170);
+    addSaleLine(cash, 2, 100, u"现金"_s);
+    const qint64 credit = addSale(u"2024-3-2"_s, 100, 0);
+    addSaleLine(credit, 1, 100, u"赊帐"_s);
+    ASSERT_TRUE(SettleDocument(contextFor(conn()), {CDocumentMode::Sales, credit, false, {}},
+                               [](const QString&) { return true; })
+                    .settled);
+    const int rows = journalRows();
+    for (const qint64 key : {cash, credit}) {
+        for (const QString& partial : {QString(), u"10"_s}) {
+            const CSettleResult result = settle(CDocumentMode::Sales, key, partial);
+            EXPECT_FALSE(result.settled);
+            EXPECT_EQ(result.report.Texts(), QStringList{u"这张单据已经结帐，请重新查询!"_s});
+            EXPECT_TRUE(m_questions.isEmpty());
+        }
+        EXPECT_EQ(NothingToSettle(m_context, CDocumentMode::Sales, key).Texts(),
+                  QStringList{u"这张单据已经结帐，请重新查询!"_s});
+    }
+    EXPECT_EQ(journalRows(), rows);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 收支明细表 WHERE 收支类别<>'合计项' AND 收=0"_s).toInt(), 0);
+    EXPECT_EQ(count(u"操作记录"_s), 1);
+
+    const qint64 overpaid = addSale(u"2024-3-2"_s, 0, 600);
+    EXPECT_TRUE(NothingToSettle(m_context, CDocumentMode::Sales, overpaid).IsEmpty());
+    EXPECT_TRUE(NothingToSettle(m_context, CDocumentMode::Sales, credit + 100).IsEmpty());
+}
+
 // A failure after the header was written takes the whole settle back.
 TEST_P(SettlementTest, AFailureHalfWayStoresNothing)
 {

@@ -257,11 +257,14 @@ public:
                     SettleRest(i);
                 continue;
             }
-            // Read again under the locks: a line settled meanwhile on another workstation is no
-            // longer on credit and is skipped here.
+            // Read again under the locks. The clerk took the sum the question named: a line
+            // settled meanwhile on another workstation (no longer on credit) would book less than
+            // that, so nothing is booked and the clerk asks again.
             const std::optional<CStoredCreditLine> stored = ReadCreditLine(connection, info, line);
-            if (!stored)
+            if (!m_planned.value(i))
                 continue;
+            if (!stored)
+                RefuseChangedElsewhere(u"所选的行"_s);
 
             const QString where = u" WHERE %1=?"_s.arg(document.keyColumn);
             db::Recordset header(
@@ -273,7 +276,7 @@ public:
             const double taken =
                 CCreditOpenBalances(connection, CreditDocumentKind(m_mode), stored->key)
                     .LineOwed(stored->serial);
-            if (!m_planned.value(i) || !SameCents(taken, *m_planned.value(i)))
+            if (!SameCents(taken, *m_planned.value(i)))
                 throw CRefusal(kChangedElsewhere);
 
             connection.execute(

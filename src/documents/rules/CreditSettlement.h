@@ -10,8 +10,7 @@
 #include <utility>
 
 // 结帐 of the account modes: credit lines paid in cash, one at a time. Each line is found again
-// by its 序号 and 产品编码 and only while it is still on credit (else it is skipped without a
-// word); it turns 现金 with 金额 = 数量 × 单价, and its document's paid amount and the cash ledger
+// by its 序号 and 产品编码 and only while it is still on credit; it turns 现金 with 金额 = 数量 × 单价, and its document's paid amount and the cash ledger
 // grow by what the line still owes: part payments made on the document and returns have already
 // settled some of it, and a document is never paid beyond what it is owed (CreditOpenBalances.h).
 // What a document owes beyond its lines on credit (the fees it carries on credit) is listed as a
@@ -71,8 +70,9 @@ struct CCreditSettleResult
 };
 
 // Asks the question with what the lines take now (stored figures, not the list's texts), then
-// settles them in the order given. Nothing of the lines still on credit: refused before the
-// question. A document paid or changed meanwhile so that a line would take another amount than
-// the question said: refused, nothing written.
+// settles them in the order given; the sum booked is the sum asked, or nothing is. Nothing of the
+// lines still on credit: refused before the question. A line settled meanwhile on another
+// workstation, or a document paid or changed so that a line would take another amount than the
+// question said: refused as stale, nothing written.
 CCreditSettleResult SettleCreditLines(const CPostingContext& context, CTradeMode mode,
                                       const QVector<CCreditLine>& lines, const AskFn& ask);

@@ -11,6 +11,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/BooksLock.h"
 #include "posting/CashLedger.h"
+#include "posting/DocumentMoney.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
@@ -152,10 +153,10 @@ struct CHeaderCorrection
 };
 
 // The document header (locked) corrected for the returned amount, so that returns of several
-// workstations all count. Returns the amount the ledger gets: for a cash receipt line never more
-// than was paid.
-double CorrectHeader(db::Connection& connection, const CDocumentModeInfo& info,
-                     const CLineValues& line, const CHeaderCorrection& c)
+// workstations all count. Sales and goods receipts alike: the due and (a cash line's) paid amount
+// fall, neither below 0; returns what that moved, which is what the ledger moves by.
+CReturnedMoney CorrectHeader(db::Connection& connection, const CDocumentModeInfo& info,
+                             const CLineValues& line, const CHeaderCorrection& c)
 {
     const QString where = u" WHERE %1=?"_s.arg(info.keyColumn);
     db::Recordset rs(connection, u"SELECT * FROM %1"_s.arg(info.headerTable) + where,
@@ -163,46 +164,35 @@ double CorrectHeader(db::Connection& connection, const CDocumentModeInfo& info,
     if (rs.isEOF() || fieldtext::FieldText(rs, u"备注"_s) == u"无效"_s)
         throw CRefusal(kSelectAgain, Style::PlainPrompt);
 
-    double amount = c.amount;
-    const double due = Floored(NumberOf(rs, info.dueColumn) - c.amount);
-    double paid = NumberOf(rs, info.paidColumn);
-    QVariantList values{due};
-    QString sets = info.dueColumn + u"=?"_s;
+    // A line on credit was never paid for: what was paid on the document stays, and only the
+    // debt shrinks. A cash line's money goes back, never more than was paid.
+    const CReturnedMoney money = ReturnedMoney(NumberOf(rs, info.dueColumn),
+                                               NumberOf(rs, info.paidColumn), c.amount, line.cash);
+    QVariantList values{money.due, money.paid};
+    QString sets = u"%1=?, %2=?"_s.arg(info.dueColumn, info.paidColumn);
     if (info.mode == CDocumentMode::Sales) {
-        // Only a cash line's money goes back to the customer; a line on credit was never paid
-        // for, so what the customer paid on the sale stays and only the debt shrinks (the
-        // ledger's 债权 falls by as much).
-        if (line.cash)
-            paid = Floored(paid - c.amount);
         const double profit = Floored(fieldtext::ReadBack(
             NumberOf(rs, u"利润"_s) - (line.price - line.cost) * c.quantity, 2));
-        sets += u", %1=?, 利润=?"_s.arg(info.paidColumn);
-        values << paid << profit;
-    } else if (line.cash) {
-        // The cash refunded never exceeds what was paid.
-        paid -= c.amount;
-        if (paid < 0) {
-            amount = NumberOf(rs, info.paidColumn);
-            paid = 0;
-        }
-        sets += u", %1=?"_s.arg(info.paidColumn);
-        values << paid;
+        sets += u", 利润=?"_s;
+        values << profit;
     }
     sets += u", 退货情况=?, 备注=?"_s;
     values << c.state << RemarkWithReturn(fieldtext::FieldText(rs, u"备注"_s), c.text);
     values << line.documentKey;
     connection.execute(u"UPDATE %1 SET "_s.arg(info.headerTable) + sets + where, values);
-    return amount;
+    return money;
 }
 
-// A sale taken back: the cash paid out, or the receivable cancelled. The balance row keeps its
-// name (初始化) and takes the posting's amount and method; the journal row, of the return's kind,
-// shows the new cash balance, or on credit the amount itself.
-void PostSaleReturn(const CPostingContext& context, bool cash, double amount, const QString& name)
+// A sale taken back: the cash paid out, and the receivable cancelled as far as the sale still
+// owed it. The balance row keeps its name (初始化) and takes the posting's amount and method; the
+// journal row, of the return's kind, shows the new cash balance, or on credit the amount itself.
+void PostSaleReturn(const CPostingContext& context, bool cash, const CReturnedMoney& money,
+                    const QString& name)
 {
     CLedgerPosting posting;
-    const CLedgerAccount account = cash ? CLedgerAccount::Cash : CLedgerAccount::Receivables;
-    posting.movement[account] = -amount;
+    posting.movement[CLedgerAccount::Cash] = -money.refund;
+    posting.movement[CLedgerAccount::Receivables] = -money.openDrop;
+    const double amount = cash ? money.refund : money.openDrop;
     const QString method = cash ? u"现金"_s : u"赊帐"_s;
     posting.balanceRow = CLedgerBalanceRowTexts{std::nullopt, method, 0.0, amount};
     CLedgerJournalRow row;
@@ -212,21 +202,27 @@ void PostSaleReturn(const CPostingContext& context, bool cash, double amount, co
     row.method = method;
     row.income = 0.0;
     row.expense = amount;
-    row.Account(account) = cash ? CLedgerFigure::NewBalance() : CLedgerFigure::Of(amount);
+    if (cash)
+        row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
+    else
+        row.Account(CLedgerAccount::Receivables) = CLedgerFigure::Of(amount);
     posting.journal = row;
     PostLedger(context, posting);
 }
 
-// A goods receipt taken back: the cash refunded comes in; on credit the payable shrinks. 债务 is
-// held negative (a credit purchase moves it down, a payment up), so cancelling it moves it up.
-void PostReceiptReturn(const CPostingContext& context, bool cash, double amount,
+// A goods receipt taken back: the cash refunded comes in; the payable shrinks as far as the
+// receipt still owed it. 债务 is held negative (a credit purchase moves it down, a payment up), so
+// cancelling it moves it up.
+void PostReceiptReturn(const CPostingContext& context, bool cash, const CReturnedMoney& money,
                        const QString& text)
 {
     CLedgerPosting posting;
+    posting.movement[CLedgerAccount::Cash] = money.refund;
+    posting.movement[CLedgerAccount::Payables] = money.openDrop;
+    const double amount = cash ? money.refund : money.openDrop;
     const QString method = cash ? u"现金"_s : u"赊帐"_s;
     posting.balanceRow = CLedgerBalanceRowTexts{std::nullopt, method, amount, 0.0};
     if (cash) {
-        posting.movement[CLedgerAccount::Cash] = amount;
         CLedgerJournalRow row;
         row.date = context.now;
         row.kind = kReturned;
@@ -236,8 +232,6 @@ void PostReceiptReturn(const CPostingContext& context, bool cash, double amount,
         row.expense = 0.0;
         row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
         posting.journal = row;
-    } else {
-        posting.movement[CLedgerAccount::Payables] = amount;
     }
     PostLedger(context, posting);
 }
@@ -276,8 +270,10 @@ void AddStockBack(CProductPosting& posting, bool wentOut, double quantity, CLine
 }
 
 // A goods receipt taken back takes its value back out of the cost price, the stock that stays
-// weighed at the cost it had before, and 最后进价 becomes the price of the last purchase still
-// standing (its line deleted before). The product's row is locked.
+// weighed at the cost it had before, and 最后进价 never names a purchase taken back: it becomes the
+// price of the last purchase still standing (its line deleted before). With none standing, the
+// books keep no earlier purchase price, and the price the product had before those receipts is
+// the cost they leave the stock at, to the cent. The product's row is locked.
 void AddReceiptPrices(db::Connection& connection, CProductPosting& posting, const CLineValues& line,
                       bool stockMoves)
 {
@@ -291,8 +287,8 @@ void AddReceiptPrices(db::Connection& connection, CProductPosting& posting, cons
                            u"SELECT 单价 FROM 进货明细 WHERE 产品编码=? AND 单价>0 "
                            "ORDER BY 序号 DESC"_s,
                            {posting.code});
-    if (!standing.isEOF())
-        posting.lastPrice = standing.value(0).toDouble();
+    posting.lastPrice = standing.isEOF() ? fieldtext::ReadBack(*posting.costPrice, 2)
+                                         : standing.value(0).toDouble();
 }
 
 // The movement row of a return: the row the line itself wrote taken back (deleted, or shortened
@@ -382,13 +378,13 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
             const double amount = fieldtext::ReadBack(line.quantity * line.price, 2);
             connection.execute(u"DELETE FROM %1 WHERE 序号=?"_s.arg(info.lineTable),
                                {request.lineKey});
-            const double posted =
+            const CReturnedMoney money =
                 CorrectHeader(connection, info, line, {amount, line.quantity, kReturned, text});
             MarkLinesOfPaidDocument(connection, info, line.documentKey);
             if (sale)
-                PostSaleReturn(context, line.cash, posted, kReturned);
+                PostSaleReturn(context, line.cash, money, kReturned);
             else
-                PostReceiptReturn(context, line.cash, posted, text);
+                PostReceiptReturn(context, line.cash, money, text);
             // A receipt line priced below 0 never took goods into a warehouse; the shop counts
             // whatever the price.
             const CLineStore store = StoreOf(line);
@@ -424,7 +420,8 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
     db::Connection& connection = context.Db();
     result.report = Guarded([&](CReport& report) {
         if (!request.quantity) {
-            SaveTransaction(connection, [&] { Finish(context, info, kPartlyReturned); });
+            SaveTransaction(connection, CBooks::Untouched,
+                            [&] { Finish(context, info, kPartlyReturned); });
             return;
         }
         if (request.lineKey <= 0) {
@@ -458,9 +455,10 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
                                {returned,
                                 fieldtext::ReadBack((line.quantity - returned) * line.price, 2),
                                 request.lineKey});
-            CorrectHeader(connection, info, line, {amount, returned, kPartlyReturned, text});
+            const CReturnedMoney money =
+                CorrectHeader(connection, info, line, {amount, returned, kPartlyReturned, text});
             MarkLinesOfPaidDocument(connection, info, line.documentKey);
-            PostSaleReturn(context, line.cash, amount, kPartlyReturned);
+            PostSaleReturn(context, line.cash, money, kPartlyReturned);
             const CLineStore store = StoreOf(line);
             std::optional<double> stockMoved;
             if (switches.stock && line.product && store != CLineStore::None) {

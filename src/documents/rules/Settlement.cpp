@@ -23,6 +23,7 @@ namespace {
 const QString kSettledElsewhere =
     u"这张单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s;
 const QString kSettledElsewhereNow = u"单据已在其他工作站结帐，请重新查询。"_s;
+const QString kNothingLeft = u"这张单据已经结帐，请重新查询!"_s;
 
 struct CHeaderFigures
 {
@@ -148,6 +149,10 @@ public:
             return;
         }
         m_amount = m_seen.due - m_seen.paid;
+        if (DocumentOwed(m_seen.due, m_seen.paid) == 0) {
+            report.Refuse(kNothingLeft);
+            return;
+        }
         if (m_request.partial) {
             // A part payment is a positive number below what is still open.
             const QString refusal =
@@ -242,6 +247,20 @@ private:
 };
 
 } // namespace
+
+CReport NothingToSettle(const CPostingContext& context, CDocumentMode mode, qint64 key)
+{
+    CReport report;
+    const CDocumentModeInfo& info = DocumentModeInfo(mode);
+    if (!info.IsTrading())
+        return report;
+    report = Guarded([&](CReport& refusals) {
+        const CHeaderFigures figures = ReadHeader(context.Db(), info, key);
+        if (figures.found && DocumentOwed(figures.due, figures.paid) == 0)
+            refusals.Refuse(kNothingLeft);
+    });
+    return report;
+}
 
 CSettleResult SettleDocument(const CPostingContext& context, const CSettleRequest& request,
                              const AskFn& ask)
