@@ -16,19 +16,25 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
-// Random sales and goods receipts (cash, on credit, mixed; discounted prices; fees and advances
-// on credit) followed by random part payments, settlements in full, partial and whole returns,
-// 结帐 from the account lists (one line, every line) and their 保存 with figures typed over, on
-// both sides. The test keeps its own account of what each document still owes; after every step
-// the books must say the same: each line's 金额 is 数量 × 单价, each header its lines and fees,
-// the ledger's 债权/债务 what the documents owe and its 现金 what was paid, each partner's
-// 算应收款/算应付款 what its documents owe, 库存数 = 门店数 + 仓库数. A failure names its seed and
+// Random sales and goods receipts (cash, on credit, mixed; discounted prices; fees, a sale's
+// 其它支出 among them, in cash or on credit; advances on credit) followed by random part payments,
+// settlements in full, partial and whole returns, 结帐 from the account lists (one line, every
+// line) and their 保存 with figures typed over, on both sides. The test keeps its own account of
+// each document's due and paid amounts (a return takes its amount off the due and, for a cash
+// line, off what was paid, neither below 0); after every step the books must say the same: each
+// line's 金额 is 数量 × 单价, each header its lines and fees until a return ran into the floor, the
+// ledger's 债权/债务 what the documents owe and its 现金 what was paid on them, so that a return
+// gives back what its document took in, never more; each partner's 算应收款/算应付款 what its
+// documents owe, 库存数 = 门店数 + 仓库数. A failure names its seed and
 // step; a seed that failed joins the fixed ones. MERVANTA_BOOKS_SEEDS=n searches n seeds more.
 class BooksPropertyTest : public DocumentFixture
 {
@@ -41,8 +47,20 @@ protected:
         bool sale = true;
         qint64 key = 0;
         QString partner;
-        double owed = 0; // what the test says the document still owes
-        double fee = 0;  // 服务费 / 其他支出 as stored
+        double due = 0;  // what the test says the document's header holds
+        double paid = 0;
+        double fee = 0;  // 其它收入 − 其它支出 / 其他支出 as stored
+        bool floored = false; // a return ran its due into 0: it is no longer its lines and fee
+
+        double Owed() const { return due - paid; }
+        // A line of that amount taken back.
+        void TakeBack(double amount, bool cash)
+        {
+            floored = floored || due - amount < 0;
+            due = std::max(0.0, due - amount);
+            if (cash)
+                paid = std::max(0.0, paid - amount);
+        }
     };
 
     void SetUp() override
@@ -102,44 +120,66 @@ protected:
     }
 
     // A new document's lines, as many as its payment wants, each of a product, a quantity and a
-    // price drawn in turn, paid in cash or on credit; returns what they leave on credit.
-    template <typename AddLine> double drawLines(Pay pay, AddLine addLine)
+    // price drawn in turn, paid in cash or on credit; returns what they leave on credit and what
+    // they come to.
+    template <typename AddLine> std::pair<double, double> drawLines(Pay pay, AddLine addLine)
     {
         const int lines = pay == Pay::Mixed ? 2 + pick(2) : 1 + pick(3);
         double onCredit = 0;
+        double all = 0;
         for (int i = 0; i < lines; ++i) {
             const int p = pick(3);
             const double q = 1 + pick(5);
             const double each = price();
             addLine(p, q, each, cashLine(pay, i) ? u"现金"_s : u"赊帐"_s);
+            all += cents(q * each);
             if (!cashLine(pay, i))
                 onCredit += cents(q * each);
         }
-        return onCredit;
+        return {onCredit, all};
     }
 
-    // What a document on credit may carry besides its lines: a fee, and part of it paid at once
-    // (at most advanceCap).
+    // What a document may carry besides its lines: a fee, paid as the document is; on credit
+    // part of it paid at once (at most advanceCap).
     struct CExtras
     {
         bool sale = false;
-        double fee = 0;
         double advanceCap = 0;
         QString partner;
         double onCredit = 0;
+        double lines = 0; // the 金额 of all its lines
     };
-    // Draws a credit document's fee and advance, saves it, and records what it leaves owed.
+    // Draws a document's fee and (on credit) advance, saves it, and records its figures: a sale's
+    // 其它收入 30 or 其它支出 of up to half its lines (so that the last line returned finds less
+    // due than its amount), a receipt's 其他支出 29.5.
     template <typename Saver, typename Document>
-    void saveDrawn(Document& doc, double& fee, const CExtras& extras)
+    void saveDrawn(Document& doc, const CExtras& extras)
     {
-        if (doc.credit && chance(0.5))
-            fee = extras.fee;
+        double fee = 0;
+        if (chance(0.5)) {
+            if constexpr (std::is_same_v<Document, CSalesDocument>) {
+                if (chance(0.5)) {
+                    doc.otherIncome = 30;
+                    fee = 30;
+                } else {
+                    doc.otherExpense = cents(std::min(30.0, extras.lines / 2));
+                    fee = -doc.otherExpense;
+                }
+            } else {
+                doc.otherExpense = 29.5;
+                fee = 29.5;
+            }
+        }
         if (doc.credit && chance(0.3))
             doc.advance = std::min(extras.advanceCap, extras.onCredit);
         const CSaveResult saved = Saver(m_context).Save(doc, m_yes);
         ASSERT_TRUE(saved.saved) << saved.report.Texts().join(u'|').toStdString();
-        m_docs.append({extras.sale, doc.docKey.toLongLong(), extras.partner,
-                       cents(extras.onCredit + fee - doc.advance), fee});
+        CDoc d{extras.sale, doc.docKey.toLongLong(), extras.partner};
+        d.fee = fee;
+        d.due = cents(extras.lines + fee);
+        // A cash document is paid in full; one on credit its cash lines and the advance.
+        d.paid = doc.credit ? cents(extras.lines - extras.onCredit + doc.advance) : d.due;
+        m_docs.append(d);
     }
 
     void newSale()
@@ -156,7 +196,7 @@ protected:
         doc.cash = !doc.credit;
         const QString customer = kCustomers[pick(2)];
         db::Recordset rs(conn(), u"SELECT * FROM 销货明细 WHERE 1=0"_s);
-        const double onCredit =
+        const auto [onCredit, lines] =
             drawLines(pay, [&](int p, double q, double each, const QString& payment) {
                 CSalesLine line(rs.fieldCount() + 1);
                 line[kCode] = QString::number(m_products[p]);
@@ -173,7 +213,7 @@ protected:
                 line[kWarehouse] = u"003"_s;
                 doc.lines.append(line);
             });
-        saveDrawn<CSalesSaver>(doc, doc.otherIncome, {true, 30, 20.0, customer, onCredit});
+        saveDrawn<CSalesSaver>(doc, {true, 20.0, customer, onCredit, lines});
     }
 
     void newReceipt()
@@ -186,7 +226,7 @@ protected:
         doc.credit = pay != Pay::Cash;
         const QString supplier = kSuppliers[pick(2)];
         db::Recordset rs(conn(), u"SELECT * FROM 进货明细 WHERE 1=0"_s);
-        const double onCredit =
+        const auto [onCredit, lines] =
             drawLines(pay, [&](int p, double q, double each, const QString& payment) {
                 CPurchaseLine line = EmptyPurchaseLine(rs.fieldCount());
                 SetLineCell(line, kind.codeField, QString::number(m_products[p]));
@@ -201,7 +241,7 @@ protected:
                 SetLineCell(line, kind.warehouseField, u"003"_s);
                 doc.lines.append(line);
             });
-        saveDrawn<CPurchaseSaver>(doc, doc.otherExpense, {false, 29.5, 15.0, supplier, onCredit});
+        saveDrawn<CPurchaseSaver>(doc, {false, 15.0, supplier, onCredit, lines});
     }
 
     CDoc* someDoc(const std::function<bool(const CDoc&)>& fits)
@@ -222,30 +262,30 @@ protected:
 
     void partPayment()
     {
-        CDoc* d = someDoc([](const CDoc& x) { return x.owed >= 1; });
+        CDoc* d = someDoc([](const CDoc& x) { return x.Owed() >= 1; });
         if (!d)
             return;
         const double amount = std::max(
-            0.01, cents(d->owed * std::uniform_real_distribution<double>(0.1, 0.9)(m_rng)));
+            0.01, cents(d->Owed() * std::uniform_real_distribution<double>(0.1, 0.9)(m_rng)));
         const CSettleResult r =
             SettleDocument(m_context,
                            {d->sale ? CDocumentMode::Sales : CDocumentMode::Receipt, d->key, true,
                             QString::number(amount, 'f', 2)},
                            m_yes);
         ASSERT_TRUE(r.settled) << r.report.Texts().join(u'|').toStdString();
-        d->owed = cents(d->owed - amount);
+        d->paid += amount;
     }
 
     void settleInFull()
     {
-        CDoc* d = someDoc([](const CDoc& x) { return x.owed != 0; });
+        CDoc* d = someDoc([](const CDoc& x) { return cents(x.Owed()) != 0; });
         if (!d)
             return;
         const CSettleResult r = SettleDocument(
             m_context, {d->sale ? CDocumentMode::Sales : CDocumentMode::Receipt, d->key, false, {}},
             m_yes);
         ASSERT_TRUE(r.settled) << r.report.Texts().join(u'|').toStdString();
-        d->owed = 0;
+        d->paid = d->due;
     }
 
     struct CLine
@@ -269,13 +309,6 @@ protected:
                           fieldtext::FieldText(rs, 4) == u"现金"_s});
         return lines;
     }
-    double paidOf(bool sale, qint64 key)
-    {
-        return valueOf(sale ? u"销货单"_s : u"进货单"_s, sale ? u"已收金额"_s : u"已付金额"_s,
-                       u"%1=%2"_s.arg(sale ? u"销货单编码"_s : u"进货单编码"_s).arg(key))
-            .toDouble();
-    }
-
     void partialReturn()
     {
         const QVector<CLine> lines = linesOf(true, u"数量>=2"_s);
@@ -286,30 +319,56 @@ protected:
         const CReturnResult r = ReturnLine(
             m_context, {CDocumentMode::Sales, 0, line.serial, true, number(returned)}, m_yes);
         ASSERT_TRUE(r.done) << r.report.Texts().join(u'|').toStdString();
-        if (!line.cash)
-            docOf(true, line.key)->owed -= cents(line.price * returned);
+        docOf(true, line.key)->TakeBack(cents(line.price * returned), line.cash);
+    }
+
+    void returnWhole(bool sale, const CLine& line)
+    {
+        const CReturnResult r = ReturnLine(
+            m_context,
+            {sale ? CDocumentMode::Sales : CDocumentMode::Receipt, 0, line.serial, false, {}},
+            m_yes);
+        ASSERT_TRUE(r.done) << r.report.Texts().join(u'|').toStdString();
+        docOf(sale, line.key)->TakeBack(cents(line.quantity * line.price), line.cash);
     }
 
     void wholeReturn()
     {
         const bool sale = chance(0.5);
         const QVector<CLine> lines = linesOf(sale);
-        if (lines.isEmpty())
+        if (!lines.isEmpty())
+            returnWhole(sale, lines[pick(int(lines.size()))]);
+    }
+
+    // Every line of one document taken back, in any order, a sales line of several units at
+    // times in two parts; the books are checked after each.
+    void documentReturned()
+    {
+        const CDoc* d = someDoc([](const CDoc&) { return true; });
+        if (!d)
             return;
-        const CLine line = lines[pick(int(lines.size()))];
-        const double amount = cents(line.quantity * line.price);
-        const double paid = paidOf(sale, line.key);
-        const CReturnResult r = ReturnLine(
-            m_context,
-            {sale ? CDocumentMode::Sales : CDocumentMode::Receipt, 0, line.serial, false, {}},
-            m_yes);
-        ASSERT_TRUE(r.done) << r.report.Texts().join(u'|').toStdString();
-        CDoc* d = docOf(sale, line.key);
-        if (!line.cash)
-            d->owed -= amount;
-        else if (!sale && paid < amount) // a receipt refunds no more than was paid
-            d->owed -= amount - paid;
-        d->owed = cents(d->owed);
+        const bool sale = d->sale;
+        QVector<CLine> lines = linesOf(sale, u"%1=%2"_s.arg(sale ? u"销货单编码"_s : u"进货单编码"_s)
+                                                 .arg(d->key));
+        std::shuffle(lines.begin(), lines.end(), m_rng);
+        for (const CLine& line : std::as_const(lines)) {
+            if (sale && line.quantity >= 2 && chance(0.5)) {
+                const double part = 1 + pick(int(line.quantity) - 1);
+                const CReturnResult r = ReturnLine(
+                    m_context, {CDocumentMode::Sales, 0, line.serial, true, number(part)}, m_yes);
+                ASSERT_TRUE(r.done) << r.report.Texts().join(u'|').toStdString();
+                docOf(true, line.key)->TakeBack(cents(line.price * part), line.cash);
+                checkBooks();
+                CLine rest = line;
+                rest.quantity -= part;
+                returnWhole(true, rest);
+            } else {
+                returnWhole(sale, line);
+            }
+            if (HasFailure())
+                return;
+            checkBooks();
+        }
     }
 
     // 结帐 in 应收帐款 / 应付帐款: one line, or every listed row (the documents' rests too).
@@ -325,7 +384,7 @@ protected:
         for (const CLine& l : std::as_const(onCredit)) {
             auto open = left.find(l.key);
             if (open == left.end())
-                open = left.insert(l.key, std::max(0.0, docOf(sale, l.key)->owed));
+                open = left.insert(l.key, std::max(0.0, cents(docOf(sale, l.key)->Owed())));
             const double take = cents(std::min(std::max(0.0, cents(l.quantity * l.price)), *open));
             share.insert(l.serial, take);
             *open = cents(*open - take);
@@ -355,18 +414,20 @@ protected:
             const double take = share.value(l.serial);
             settled.append(int(listed.size()) - 1);
             expected.append(take);
-            d->owed = cents(d->owed - take);
-            if (d->owed == 0)
+            d->paid += take;
+            if (cents(d->Owed()) == 0) {
+                d->paid = d->due;
                 paidInFull.insert(l.key);
+            }
         }
         for (const CCreditRest& rest : rests) {
             CDoc* d = docOf(sale, rest.key.toLongLong());
             listed.append({{}, rest.key, {}, u"其它"_s, u"1"_s, number(rest.amount)});
             // The rest is what the document owes once its lines have taken their own.
-            EXPECT_NEAR(rest.amount, d->owed, 0.005) << rest.key.toStdString();
+            EXPECT_NEAR(rest.amount, d->Owed(), 0.005) << rest.key.toStdString();
             settled.append(int(listed.size()) - 1);
             expected.append(rest.amount);
-            d->owed = 0;
+            d->paid = d->due;
         }
         const CCreditSettleResult r = SettleCreditLines(m_context, mode, listed, m_yes);
         ASSERT_TRUE(r.report.IsEmpty()) << r.report.Texts().join(u'|').toStdString();
@@ -422,17 +483,20 @@ protected:
             ASSERT_FALSE(rs.isEOF());
             const double due = rs.value(d.sale ? u"应收金额"_s : u"应付金额"_s).toDouble();
             const double paid = rs.value(d.sale ? u"已收金额"_s : u"已付金额"_s).toDouble();
-            // The header is its lines and its fee.
+            // The header is its lines and its fee, until a return ran it into the floor.
             const double lines = scalar(u"SELECT SUM(金额) FROM %1 WHERE %2=%3"_s
                                             .arg(d.sale ? u"销货明细"_s : u"进货明细"_s, key)
                                             .arg(d.key))
                                      .toDouble();
-            EXPECT_NEAR(due, lines + d.fee, 0.005) << header.toStdString() << " " << d.key;
-            EXPECT_NEAR(due - paid, d.owed, 0.005) << header.toStdString() << " " << d.key;
-            (d.sale ? owedBySales : owedByReceipts) += d.owed;
+            if (!d.floored) {
+                EXPECT_NEAR(due, lines + d.fee, 0.005) << header.toStdString() << " " << d.key;
+            }
+            EXPECT_NEAR(due, d.due, 0.005) << header.toStdString() << " " << d.key;
+            EXPECT_NEAR(paid, d.paid, 0.005) << header.toStdString() << " " << d.key;
+            (d.sale ? owedBySales : owedByReceipts) += d.Owed();
             (d.sale ? received : paidOut) += paid;
             // A document paid beyond what it owes counts for its partner what the shop owes back.
-            byPartner[(d.sale ? u"客户|"_s : u"供应商|"_s) + d.partner] += d.owed;
+            byPartner[(d.sale ? u"客户|"_s : u"供应商|"_s) + d.partner] += d.Owed();
         }
         // Each line's 金额 is its 数量 × 单价.
         for (const QString& table : {u"销货明细"_s, u"进货明细"_s}) {
@@ -464,10 +528,10 @@ protected:
         m_rng.seed(seed);
         static const char* const names[] = {"new sale",  "new receipt",    "part payment",
                                             "settle",    "partial return", "whole return",
-                                            "list 结帐", "list 保存"};
+                                            "list 结帐", "list 保存",       "document returned"};
         for (int step = 0; step < kSteps; ++step) {
             // Documents first, then anything.
-            const int op = step < 4 ? pick(2) : pick(10) % 8;
+            const int op = step < 4 ? pick(2) : pick(11) % 9;
             SCOPED_TRACE("step " + std::to_string(step) + ": " + names[op]);
             switch (op) {
             case 0:
@@ -490,6 +554,9 @@ protected:
                 break;
             case 6:
                 settleFromList();
+                break;
+            case 8:
+                documentReturned();
                 break;
             default:
                 saveList();
@@ -524,7 +591,7 @@ protected:
                 double owed = 0;
                 for (const CDoc& d : std::as_const(m_docs))
                     if (d.sale == (table == u"客户"_s) && d.partner == names[i])
-                        owed += d.owed;
+                        owed += d.Owed();
                 EXPECT_NEAR(
                     valueOf(table, info->balanceColumn, u"%1='%2'"_s.arg(nameColumn, names[i]))
                         .toDouble(),

@@ -259,12 +259,16 @@ public:
             }
             // Read again under the locks. The clerk took the sum the question named: a line
             // settled meanwhile on another workstation (no longer on credit) would book less than
-            // that, so nothing is booked and the clerk asks again.
+            // that, so nothing is booked and the clerk asks again. A line that took nothing may
+            // have turned 现金 with its document, paid in full by a line settled before it.
             const std::optional<CStoredCreditLine> stored = ReadCreditLine(connection, info, line);
             if (!m_planned.value(i))
                 continue;
-            if (!stored)
+            if (!stored) {
+                if (SameCents(*m_planned.value(i), 0))
+                    continue;
                 RefuseChangedElsewhere(u"所选的行"_s);
+            }
 
             const QString where = u" WHERE %1=?"_s.arg(document.keyColumn);
             db::Recordset header(
