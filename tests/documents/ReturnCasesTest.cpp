@@ -17,6 +17,13 @@ namespace {
 
 using CLines = QVector<std::pair<double, double>>; // 数量, 单价 of each line
 
+// What a document carries besides its lines: 其它支出, and on credit an advance.
+struct CDocExtras
+{
+    double otherExpense = 0;
+    double advance = 0;
+};
+
 // Returns of documents saved as the dialogs save them, with figures worked by hand: each line
 // takes back the movement row it wrote itself, a receipt takes its value back out of the cost
 // price, and a credit sale returned after a part payment owes the customer what he paid.
@@ -42,7 +49,8 @@ protected:
     }
 
     // A sale of lines from 成品库, in cash or on credit to 王五: its key and its lines' 序号.
-    std::pair<qint64, QVector<qint64>> sell(const CLines& lines, bool credit = false)
+    std::pair<qint64, QVector<qint64>> sell(const CLines& lines, bool credit = false,
+                                            const CDocExtras& extras = {})
     {
         using namespace salesline;
         CSalesDocument doc;
@@ -54,6 +62,8 @@ protected:
         doc.autoStockOut = true;
         doc.credit = credit;
         doc.cash = !credit;
+        doc.otherExpense = extras.otherExpense;
+        doc.advance = extras.advance;
         db::Recordset rs(conn(), u"SELECT * FROM 销货明细 WHERE 1=0"_s);
         for (const auto& [quantity, price] : lines) {
             CSalesLine line(rs.fieldCount() + 1);
@@ -77,14 +87,17 @@ protected:
         return {key, serials(u"销货明细"_s, u"销货单编码"_s, key)};
     }
 
-    // A goods receipt in cash into 成品库.
-    std::pair<qint64, QVector<qint64>> buy(const CLines& lines)
+    // A goods receipt into 成品库, in cash or on credit from 林场.
+    std::pair<qint64, QVector<qint64>> buy(const CLines& lines, bool credit = false,
+                                           const CDocExtras& extras = {})
     {
         const CPurchaseKind kind = CPurchaseKind::Of(u"进货单"_s);
         CPurchaseDocument doc;
         doc.docKey = QString::number(CPurchaseSaver(m_context).Reserve(u"进货单"_s, QString()));
         doc.date = u"2012-05-03"_s;
-        doc.credit = false;
+        doc.credit = credit;
+        doc.otherExpense = extras.otherExpense;
+        doc.advance = extras.advance;
         db::Recordset rs(conn(), u"SELECT * FROM 进货明细 WHERE 1=0"_s);
         for (const auto& [quantity, price] : lines) {
             CPurchaseLine line = EmptyPurchaseLine(rs.fieldCount());
@@ -95,7 +108,7 @@ protected:
             SetLineCell(line, kind.unitField, u"张"_s);
             SetLineCell(line, kind.priceField, QString::number(price));
             SetLineCell(line, kind.storeField, u"成品库"_s);
-            SetLineCell(line, kind.payField, u"现金"_s);
+            SetLineCell(line, kind.payField, credit ? u"赊帐"_s : u"现金"_s);
             SetLineCell(line, kind.supplierField, u"林场"_s);
             SetLineCell(line, kind.warehouseField, u"003"_s);
             doc.lines.append(line);
@@ -279,6 +292,166 @@ TEST_P(ReturnCasesTest, APartPaidCreditSaleReturnedInFullOwesTheCustomerWhatHePa
     EXPECT_DOUBLE_EQ(scalar(u"SELECT 支 FROM 收支明细表 ORDER BY 序号 DESC"_s).toDouble(), 600);
     EXPECT_EQ(PartnerCreditBalance(conn(), u"客户"_s, u"王五"_s, u"2012-5-1"_s, u"2012-5-31"_s),
               u"0.00"_s);
+}
+
+// A document that took in less than its lines (其它支出, an advance, part payments) gives back
+// what it took in, never more, whichever line comes back first, whole or in part. After each
+// return the header's due and paid amounts, the ledger's 现金 and the partner's 债权 (sales) or
+// 债务 (receipts, held negative) moved in all, and what the balance row records as the posting
+// (支 of a sale, 收 of a receipt): the cash refunded, or on credit what the debt fell by.
+TEST_P(ReturnCasesTest, AReturnGivesBackWhatTheDocumentTookIn)
+{
+    if (!ready())
+        return;
+    struct CStep
+    {
+        int line;
+        double part; // units taken back; 0: the whole line
+        double due;
+        double paid;
+        double cash;    // 现金 moved since the document was saved (and paid on)
+        double partner; // 债权 / 债务 moved since
+        double posted;
+    };
+    const struct
+    {
+        const char* name;
+        bool sale;
+        bool credit;
+        CLines lines;
+        CDocExtras extras;
+        double partPayment; // 结部分帐 before the returns
+        QVector<CStep> steps;
+    } cases[] = {
+        // Two lines @100 with 其它支出 30: "确实收入170.00元现金吗?"; 170 comes back, not 200.
+        {"cash sale with 其它支出",
+         true,
+         false,
+         {{1, 100}, {1, 100}},
+         {30, 0},
+         0,
+         {{1, 0, 70, 70, -100, 0, 100}, {0, 0, 0, 0, -170, 0, 70}}},
+        // On credit ("确实赊帐170.00元吗?"): 债权 falls by the 170 owed, not 200.
+        {"credit sale with 其它支出",
+         true,
+         true,
+         {{1, 100}, {1, 100}},
+         {30, 0},
+         0,
+         {{0, 0, 70, 0, 0, -100, 100}, {1, 0, 0, 0, 0, -170, 70}}},
+        // An advance of 50 stays paid: the shop owes it back (债权 120 → −50).
+        {"credit sale with an advance",
+         true,
+         true,
+         {{1, 100}, {1, 100}},
+         {30, 50},
+         0,
+         {{1, 0, 70, 50, 0, -100, 100}, {0, 0, 0, 50, 0, -170, 70}}},
+        // 2 @50 and 1 @100 less 30, 100 paid on it; the 2 taken back one at a time, then the 100.
+        {"part-paid credit sale returned in parts",
+         true,
+         true,
+         {{2, 50}, {1, 100}},
+         {30, 0},
+         100,
+         {{0, 1, 120, 100, 0, -50, 50},
+          {0, 1, 70, 100, 0, -100, 50},
+          {1, 0, 0, 100, 0, -170, 70}}},
+        // A cash receipt's 其它支出 of 20 was paid for the delivery: it stays paid.
+        {"cash receipt with 其它支出",
+         false,
+         false,
+         {{1, 50}, {1, 50}},
+         {20, 0},
+         0,
+         {{0, 0, 70, 70, 50, 0, 50}, {1, 0, 20, 20, 100, 0, 50}}},
+        // Paid 80 in advance of 120: 债务 −40 → +60, the supplier owes the shop 60.
+        {"credit receipt with an advance",
+         false,
+         true,
+         {{1, 50}, {1, 50}},
+         {20, 80},
+         0,
+         {{1, 0, 70, 80, 0, 50, 50}, {0, 0, 20, 80, 0, 100, 50}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute(u"UPDATE 产品 SET 仓库数=100, 库存数=100"_s);
+        const auto [key, lines] =
+            c.sale ? sell(c.lines, c.credit, c.extras) : buy(c.lines, c.credit, c.extras);
+        const CDocumentMode mode = c.sale ? CDocumentMode::Sales : CDocumentMode::Receipt;
+        if (c.partPayment != 0) {
+            const CSettleResult paid = SettleDocument(
+                m_context, {mode, key, true, QString::number(c.partPayment)}, m_yes);
+            ASSERT_TRUE(paid.settled) << paid.report.Texts().join(u'|').toStdString();
+        }
+        const CLedgerAccount partner =
+            c.sale ? CLedgerAccount::Receivables : CLedgerAccount::Payables;
+        const CLedgerAmounts before = ReadLedgerBalances(conn());
+        const QString header = c.sale ? u"销货单"_s : u"进货单"_s;
+        const QString where = (c.sale ? u"销货单编码=%1"_s : u"进货单编码=%1"_s).arg(key);
+        for (const CStep& step : c.steps) {
+            SCOPED_TRACE("line " + std::to_string(step.line) + " part " +
+                         std::to_string(step.part));
+            giveBack(mode, lines.value(step.line),
+                     step.part != 0 ? std::optional<QString>(QString::number(step.part))
+                                    : std::nullopt);
+            const CLedgerAmounts now = ReadLedgerBalances(conn());
+            EXPECT_NEAR(valueOf(header, c.sale ? u"应收金额"_s : u"应付金额"_s, where).toDouble(),
+                        step.due, 1e-9);
+            EXPECT_NEAR(valueOf(header, c.sale ? u"已收金额"_s : u"已付金额"_s, where).toDouble(),
+                        step.paid, 1e-9);
+            EXPECT_NEAR(now[CLedgerAccount::Cash] - before[CLedgerAccount::Cash], step.cash, 1e-9);
+            EXPECT_NEAR(now[partner] - before[partner], step.partner, 1e-9);
+            EXPECT_NEAR(scalar(u"SELECT %1 FROM 收支明细表 ORDER BY 序号"_s.arg(
+                                   c.sale ? u"支"_s : u"收"_s))
+                            .toDouble(),
+                        step.posted, 1e-9);
+        }
+    }
+}
+
+// 最后进价 never names a purchase taken back. 床 at 20 in stock, 成本价 and 最后进价 100; receipts
+// of 10 @130 and 5 @160, the 10 taken back, 4 @90 received and taken back, then the 5. 成本价 as
+// worked by hand: (20 × 100 + 10 × 130) / 30 = 110, (30 × 110 + 5 × 160) / 35 = 117.143,
+// (35 × 117.143 − 10 × 130) / 25 = 112, (25 × 112 + 4 × 90) / 29 = 108.966,
+// (29 × 108.966 − 4 × 90) / 25 = 112.001, (25 × 112.001 − 5 × 160) / 20 = 100.001. 最后进价 is the
+// last receipt still standing, and with none the price the stock stands at again, 100.
+TEST_P(ReturnCasesTest, TheLastPurchasePriceIsALastPurchaseStillStanding)
+{
+    if (!ready())
+        return;
+    conn().execute(
+        u"UPDATE 产品 SET 仓库数=20, 库存数=20, 成本价=100, 最后进价=100 WHERE 产品编码=%1"_s.arg(
+            m_product));
+    const struct
+    {
+        const char* step;
+        double quantity; // received; 0: a return
+        double price;
+        int returned; // the receipt taken back, counted from 0
+        double stock;
+        double cost;
+        double last;
+    } steps[] = {
+        {"10 @130 received", 10, 130, -1, 30, 110, 130},
+        {"5 @160 received", 5, 160, -1, 35, 117.143, 160},
+        {"the 10 @130 taken back", 0, 0, 0, 25, 112, 160},
+        {"4 @90 received", 4, 90, -1, 29, 108.966, 90},
+        {"the 4 @90 taken back", 0, 0, 2, 25, 112.001, 160},
+        {"the 5 @160 taken back", 0, 0, 1, 20, 100.001, 100},
+    };
+    QVector<qint64> receipts;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.quantity != 0)
+            receipts.append(buy({{step.quantity, step.price}}).second.value(0));
+        else
+            giveBack(CDocumentMode::Receipt, receipts.value(step.returned));
+        EXPECT_DOUBLE_EQ(product(u"仓库数"_s), step.stock);
+        EXPECT_DOUBLE_EQ(product(u"成本价"_s), step.cost);
+        EXPECT_DOUBLE_EQ(product(u"最后进价"_s), step.last);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReturnCasesTest, allEngines(), EngineParamName());
