@@ -578,6 +578,34 @@ TEST_P(DocumentQueryDlgTest, PartialSettleTakesTheTypedAmountFromThePlainAmountB
     EXPECT_FALSE(button(dlg, 1093)->isEnabled());
 }
 
+// A sale listed open and settled meanwhile on another workstation: 结部分帐 and 结帐 say it is
+// settled before the amount box or any question, and write nothing.
+TEST_P(DocumentQueryDlgTest, ASaleSettledElsewhereIsRefusedBeforeAnyQuestion)
+{
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    addLine(sale, 1, 100, u"赊帐"_s);
+    CDocumentQueryDlg dlg;
+    openQuery(dlg, u"销售单查询"_s, u"销货单"_s);
+    clickDocument(dlg, sale);
+    ASSERT_TRUE(button(dlg, 1092)->isEnabled());
+    db().execute(u"UPDATE 销货单 SET 已收金额=100"_s);
+    const int rows = scalar(u"SELECT COUNT(*) FROM 收支明细表"_s).toInt();
+    const int logged = scalar(u"SELECT COUNT(*) FROM 操作记录"_s).toInt();
+
+    int boxes = 0;
+    ui::Dialog::setModalHandler([&boxes](ui::Dialog&) {
+        ++boxes;
+        return int(ui::IDCANCEL);
+    });
+    PressButton(&dlg, u"settlePartButton"_s);
+    PressButton(&dlg, u"settleButton"_s);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(MessageBox::shownTexts(), (QStringList{u"这张单据已经结帐，请重新查询!"_s,
+                                                     u"这张单据已经结帐，请重新查询!"_s}));
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 收支明细表"_s).toInt(), rows);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 操作记录"_s).toInt(), logged);
+}
+
 // 退部分货 after a part payment: each line keeps 金额 = 数量 × 单价, the sale owes its lines less
 // what was paid, and the ledger, the customer's 算应收款 and the account list say the same.
 TEST_P(DocumentQueryDlgTest, PartialReturnsAfterAPartPaymentKeepTheBooksTogether)
