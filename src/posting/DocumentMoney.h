@@ -61,12 +61,12 @@ CDocumentMoney DocumentMoney(const QVector<CDocumentLine>& lines, double fees, C
                              double advance);
 
 // A line taken back from a document (a sale's or a goods receipt's, whole or in part). Its amount
-// comes off the document's due (应收金额 / 应付金额) and, for a line paid in cash, off what was paid
-// (已收金额 / 已付金额), neither below 0. The money goes back as the header moved, never more: the
-// cash refunded is what the paid amount fell by, and the partner's side of the ledger (债权 / 债务)
-// moves by what the document's open balance (due − paid) fell by. So a document whose fees, discount
-// or advance made it take in less than its lines gives back what it took in, in whichever order its
-// lines come back.
+// comes off the document's due (应收金额 / 应付金额) and, for a line paid in cash, off what was
+// paid (已收金额 / 已付金额), neither below 0. The money goes back as the header moved, never more:
+// the cash refunded is what the paid amount fell by, and the partner's side of the ledger (债权 /
+// 债务) moves by what the document's open balance (due − paid) fell by. So a document whose fees,
+// discount or advance made it take in less than its lines gives back what it took in, in whichever
+// order its lines come back.
 struct CReturnedMoney
 {
     double due = 0;      // the header's due afterwards

@@ -47,9 +47,9 @@ protected:
         bool sale = true;
         qint64 key = 0;
         QString partner;
-        double due = 0;  // what the test says the document's header holds
+        double due = 0; // what the test says the document's header holds
         double paid = 0;
-        double fee = 0;  // 其它收入 − 其它支出 / 其他支出 as stored
+        double fee = 0;       // 其它收入 − 其它支出 / 其他支出 as stored
         bool floored = false; // a return ran its due into 0: it is no longer its lines and fee
 
         double Owed() const { return due - paid; }
@@ -348,8 +348,8 @@ protected:
         if (!d)
             return;
         const bool sale = d->sale;
-        QVector<CLine> lines = linesOf(sale, u"%1=%2"_s.arg(sale ? u"销货单编码"_s : u"进货单编码"_s)
-                                                 .arg(d->key));
+        QVector<CLine> lines =
+            linesOf(sale, u"%1=%2"_s.arg(sale ? u"销货单编码"_s : u"进货单编码"_s).arg(d->key));
         std::shuffle(lines.begin(), lines.end(), m_rng);
         for (const CLine& line : std::as_const(lines)) {
             if (sale && line.quantity >= 2 && chance(0.5)) {
@@ -528,7 +528,7 @@ protected:
         m_rng.seed(seed);
         static const char* const names[] = {"new sale",  "new receipt",    "part payment",
                                             "settle",    "partial return", "whole return",
-                                            "list 结帐", "list 保存",       "document returned"};
+                                            "list 结帐", "list 保存",      "document returned"};
         for (int step = 0; step < kSteps; ++step) {
             // Documents first, then anything.
             const int op = step < 4 ? pick(2) : pick(11) % 9;

@@ -271,9 +271,9 @@ TEST_P(CreditSettlementTest, ASettlementBooksTheSumAskedOrNothing)
         EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 700);
         EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 300);
         EXPECT_EQ(journal(u"收"_s), QVariantList{200.0});
-        EXPECT_EQ(scalar(u"SELECT 结帐情况 FROM 销货明细 WHERE 销货单编码=%1"_s.arg(second))
-                      .toString(),
-                  u"赊帐"_s);
+        EXPECT_EQ(
+            scalar(u"SELECT 结帐情况 FROM 销货明细 WHERE 销货单编码=%1"_s.arg(second)).toString(),
+            u"赊帐"_s);
 
         const CCreditSettleResult again = settle(CTradeMode::Receivables, lines);
         EXPECT_EQ(m_questions, QStringList{u"确实收入300.00元现金吗?"_s});

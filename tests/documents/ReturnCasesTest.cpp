@@ -354,9 +354,7 @@ TEST_P(ReturnCasesTest, AReturnGivesBackWhatTheDocumentTookIn)
          {{2, 50}, {1, 100}},
          {30, 0},
          100,
-         {{0, 1, 120, 100, 0, -50, 50},
-          {0, 1, 70, 100, 0, -100, 50},
-          {1, 0, 0, 100, 0, -170, 70}}},
+         {{0, 1, 120, 100, 0, -50, 50}, {0, 1, 70, 100, 0, -100, 50}, {1, 0, 0, 100, 0, -170, 70}}},
         // A cash receipt's 其它支出 of 20 was paid for the delivery: it stays paid.
         {"cash receipt with 其它支出",
          false,
@@ -381,8 +379,8 @@ TEST_P(ReturnCasesTest, AReturnGivesBackWhatTheDocumentTookIn)
             c.sale ? sell(c.lines, c.credit, c.extras) : buy(c.lines, c.credit, c.extras);
         const CDocumentMode mode = c.sale ? CDocumentMode::Sales : CDocumentMode::Receipt;
         if (c.partPayment != 0) {
-            const CSettleResult paid = SettleDocument(
-                m_context, {mode, key, true, QString::number(c.partPayment)}, m_yes);
+            const CSettleResult paid =
+                SettleDocument(m_context, {mode, key, true, QString::number(c.partPayment)}, m_yes);
             ASSERT_TRUE(paid.settled) << paid.report.Texts().join(u'|').toStdString();
         }
         const CLedgerAccount partner =
@@ -403,10 +401,10 @@ TEST_P(ReturnCasesTest, AReturnGivesBackWhatTheDocumentTookIn)
                         step.paid, 1e-9);
             EXPECT_NEAR(now[CLedgerAccount::Cash] - before[CLedgerAccount::Cash], step.cash, 1e-9);
             EXPECT_NEAR(now[partner] - before[partner], step.partner, 1e-9);
-            EXPECT_NEAR(scalar(u"SELECT %1 FROM 收支明细表 ORDER BY 序号"_s.arg(
-                                   c.sale ? u"支"_s : u"收"_s))
-                            .toDouble(),
-                        step.posted, 1e-9);
+            EXPECT_NEAR(
+                scalar(u"SELECT %1 FROM 收支明细表 ORDER BY 序号"_s.arg(c.sale ? u"支"_s : u"收"_s))
+                    .toDouble(),
+                step.posted, 1e-9);
         }
     }
 }

@@ -228,7 +228,8 @@ TEST_P(SettlementTest, NothingLeftToSettleIsRefusedBeforeAnyQuestion)
                   QStringList{u"这张单据已经结帐，请重新查询!"_s});
     }
     EXPECT_EQ(journalRows(), rows);
-    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 收支明细表 WHERE 收支类别<>'合计项' AND 收=0"_s).toInt(), 0);
+    EXPECT_EQ(
+        scalar(u"SELECT COUNT(*) FROM 收支明细表 WHERE 收支类别<>'合计项' AND 收=0"_s).toInt(), 0);
     EXPECT_EQ(count(u"操作记录"_s), 1);
 
     const qint64 overpaid = addSale(u"2024-3-2"_s, 0, 600);

@@ -10,12 +10,12 @@
 #include <utility>
 
 // 结帐 of the account modes: credit lines paid in cash, one at a time. Each line is found again
-// by its 序号 and 产品编码 and only while it is still on credit; it turns 现金 with 金额 = 数量 × 单价, and its document's paid amount and the cash ledger
-// grow by what the line still owes: part payments made on the document and returns have already
-// settled some of it, and a document is never paid beyond what it is owed (CreditOpenBalances.h).
-// What a document owes beyond its lines on credit (the fees it carries on credit) is listed as a
-// row of its own with no line behind it, and settled like a line. All lines of one settlement
-// share one time stamp and one transaction.
+// by its 序号 and 产品编码 and only while it is still on credit; it turns 现金 with 金额 = 数量 ×
+// 单价, and its document's paid amount and the cash ledger grow by what the line still owes: part
+// payments made on the document and returns have already settled some of it, and a document is
+// never paid beyond what it is owed (CreditOpenBalances.h). What a document owes beyond its lines
+// on credit (the fees it carries on credit) is listed as a row of its own with no line behind it,
+// and settled like a line. All lines of one settlement share one time stamp and one transaction.
 struct CCreditLine
 {
     QString serial;   // 序号; empty for a document's rest

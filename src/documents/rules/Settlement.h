@@ -27,8 +27,8 @@ struct CSettleResult
 };
 
 // A document that owes nothing either way (paid in full, or settled meanwhile on another
-// workstation) is not settled: the refusal 结帐 and 结部分帐 give before any question or amount box;
-// empty while there is something to settle.
+// workstation) is not settled: the refusal 结帐 and 结部分帐 give before any question or amount
+// box; empty while there is something to settle.
 CReport NothingToSettle(const CPostingContext& context, CDocumentMode mode, qint64 key);
 
 CSettleResult SettleDocument(const CPostingContext& context, const CSettleRequest& request,
