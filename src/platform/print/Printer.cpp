@@ -4,6 +4,7 @@
 #include "platform/ui/TestMode.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -172,6 +173,20 @@ void PrintDocument::abort()
         m_painter->end();
         m_painter.reset();
     }
+}
+
+void PrintDocument::cancel(QWidget* parent)
+{
+    const bool begun = bool(m_painter);
+    abort();
+    const QString file = m_printer->outputFileName();
+    if (!begun || file.isEmpty() || !QFile::exists(file)) {
+        ui::MessageBox::info(parent, u"打印已取消。"_s);
+        return;
+    }
+    ui::MessageBox::info(parent, QFile::remove(file)
+                                     ? u"打印已取消，未打完的文件已删除。"_s
+                                     : u"打印已取消，但未打完的文件删除不了："_s + file);
 }
 
 void PrintDocument::end()

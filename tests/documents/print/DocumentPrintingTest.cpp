@@ -161,7 +161,8 @@ TEST_F(DocumentPrintingTest, ReceiptFormOfTheFirstDocument)
     lists.addLine({{1, u"2"_s}, {2, u"12"_s}, {5, u"方凳"_s}, {11, u"赊帐"_s}, {12, u"木工坊"_s}});
 
     const QString text = printed(u"receipt"_s, [&] { PrintDocumentForm(lists.source, nullptr); });
-    // No document was selected: the first listed one is, from now on.
+    // No document was selected: the first listed one is, from now on, and the form carries its
+    // date, not the day it is printed.
     EXPECT_EQ(lists.source.selectedRow, 1);
     // The digits of the number run at the heading's right end (No:000012) are drawn but do not
     // come back out of the PDF; the whole heading is pinned where it is composed.
@@ -170,8 +171,8 @@ TEST_F(DocumentPrintingTest, ReceiptFormOfTheFirstDocument)
     ExpectPrintedTexts(text,
                        {u"XX公司进货单"_s, u"供应商:木工坊"_s, u"结账方式:现金"_s, u"No:"_s,
                         u"名称"_s, u"书桌"_s, u"方凳"_s, u"靠窗放"_s, u"制表人:张三"_s,
-                        u"日期:2024年03月07日"_s},
-                       {u"电汇"_s, u"备注："_s, u"2024-3-5"_s, u"赊帐"_s});
+                        u"日期:2024-3-5"_s},
+                       {u"电汇"_s, u"备注："_s, u"2024年03月07日"_s, u"赊帐"_s});
 
     // The product column keeps its short title; the list carries the form's title.
     EXPECT_EQ(lists.lines().GetItemText(0, 5), u"名称"_s);
