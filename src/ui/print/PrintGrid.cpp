@@ -164,9 +164,11 @@ bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
     PrintPageParams params = pageParams(title, taken, job);
     print::PrintDocument doc(printer);
     // The progress covers the measuring as well as the pages: a big list shows its bar within a
-    // second, and 取消 stops it wherever it is.
+    // second, and 取消 stops it wherever it is. Printing a row takes some four times as long as
+    // measuring it.
     const int dataRows = grid.rowCount() - 1;
-    CProgressJob progress(2 * qint64(dataRows) + 1);
+    constexpr qint64 kPrintedRowSteps = 4;
+    CProgressJob progress((kPrintedRowSteps + 1) * dataRows + 1);
     // The columns are measured once, over all rows; every page is laid out with them.
     std::optional<PrintColumns> measured =
         MeasurePrintColumns(grid, params, [&](qint64 rows) { return progress.Step(rows); });
@@ -211,7 +213,7 @@ bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
         for (int page = 0; page < pages; ++page) {
             params.firstRow = 1 + page * rowsPerPage;
             params.endRow = params.firstRow + rowsPerPage;
-            if (!progress.Step(qint64(dataRows) + params.firstRow)) {
+            if (!progress.Step(dataRows + kPrintedRowSteps * params.firstRow)) {
                 doc.cancel(parent);
                 return false;
             }

@@ -770,33 +770,57 @@ TEST_F(PrintGridTest, SettingsBelongToTheirList)
     EXPECT_TRUE(PrintSettingsPath(u"a/b:c"_s).endsWith(u"打印a_b_c设置.txt"_s));
 }
 
-// A print of more than a second shows its progress with 取消; 取消 stops it at the next page.
+// A print of more than a second shows its progress with 取消, from the measuring of its columns
+// on; 取消 stops it at the next step, leaves no file that looks finished and says so.
 TEST_F(PrintGridTest, LongPrintShowsProgressAndStopsOnCancel)
 {
     setColumns({1});
     qint64 now = 0;
-    // Each reading of the clock is a tenth of a second later: the work, not the machine, sets
-    // when the bar shows.
-    CProgressPace::SetClock([&] { return now += 100; });
-    QList<int> positions;
-    SetProgressHandler([&](int pos) {
-        positions << pos;
-        if (pos >= 30)
-            CancelProgressJob();
-    });
-    answerSettings(10, false);
-    const QString pdf = m_dir.file(u"long.pdf"_s);
-    print::Printer::setTestOutput(pdf);
-    EXPECT_FALSE(PrintGridRows(numberedRows(1000), u"清单"_s, s_job));
-    SetProgressHandler({});
-    CProgressPace::SetClock({});
-    ASSERT_FALSE(positions.isEmpty());
-    EXPECT_GE(positions.first(), 1);
-    EXPECT_EQ(positions.last(), 0); // the bar is hidden at the end
-    EXPECT_LT(positions.size(), 100);
+    const struct
+    {
+        int cancelAt; // the bar's position
+        bool fileBegun;
+        const char16_t* message;
+    } cases[] = {
+        // The measuring is the first fifth of the bar.
+        {10, false, u"打印已取消。"},
+        {60, true, u"打印已取消，未打完的文件已删除。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancelAt);
+        ui::MessageBox::clear();
+        now = 0;
+        // Each reading of the clock is a tenth of a second later: the work, not the machine,
+        // sets when the bar shows.
+        CProgressPace::SetClock([&] { return now += 100; });
+        const QString pdf = m_dir.file(u"long.pdf"_s);
+        QList<int> positions;
+        bool fileAtCancel = false;
+        SetProgressHandler([&](int pos) {
+            positions << pos;
+            if (pos >= c.cancelAt && !fileAtCancel) {
+                fileAtCancel = QFile::exists(pdf);
+                CancelProgressJob();
+            }
+        });
+        answerSettings(10, false);
+        print::Printer::setTestOutput(pdf);
+        EXPECT_FALSE(PrintGridRows(numberedRows(1000), u"清单"_s, s_job));
+        SetProgressHandler({});
+        CProgressPace::SetClock({});
+        ASSERT_FALSE(positions.isEmpty());
+        // The bar shows while the columns are still being measured.
+        EXPECT_GE(positions.first(), 1);
+        EXPECT_LT(positions.first(), 20);
+        EXPECT_EQ(positions.last(), 0); // the bar is hidden at the end
+        EXPECT_LT(positions.size(), 100);
+        EXPECT_EQ(fileAtCancel, c.fileBegun);
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(ui::MessageBox::shownTexts(), QStringList{QString::fromUtf16(c.message)});
+    }
 
     // A print within a second shows nothing.
-    positions.clear();
+    QList<int> positions;
     now = 0;
     CProgressPace::SetClock([&] { return now; });
     SetProgressHandler([&](int pos) { positions << pos; });
