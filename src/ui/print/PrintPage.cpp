@@ -181,7 +181,9 @@ PageRows pageRows(const PrintPageParams& p, qint64 n)
         g.extra = n + 7 > 0 ? std::max<qint64>(0, 900 / (n + 7) - 70) : 0;
         g.rowH = std::max<qreal>(g.rowH + 2 * g.extra, 70);
     }
-    g.z = g.lineY + titleH;
+    // The table starts a title's height under the line above it, or lower where the line's own
+    // font is larger: the date never runs into the table's rule and titles.
+    g.z = g.lineY + std::max<qreal>(titleH, bodyH * 1.2 + 12);
     return g;
 }
 

@@ -905,8 +905,15 @@ TEST_F(PrintGridTest, EveryTextStaysInsideItsPlace)
                     QList<Span> heading;
                     Span date{0, 0};
                     int cells = 0;
+                    qreal tableTop = page.bottom;
+                    for (const QLineF& l : page.lines)
+                        if (l.x1() == p.left && l.x2() == page.tableRight)
+                            tableTop = std::min(tableTop, l.y1());
                     for (const auto& t : page.texts) {
                         const Span v = visible(t);
+                        if (t.text == p.text3 || t.text.contains(u"No:"_s)) {
+                            EXPECT_LE(t.y + t.font.pixelSize(), tableTop) << what;
+                        }
                         if (t.text.startsWith(u"合计金额"_s)) {
                             EXPECT_GE(v.from, p.left + 15) << what;
                             EXPECT_LE(v.to, page.tableRight - 15 + 1e-6) << what;
