@@ -487,7 +487,8 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
                 addText(cx, y, s, bodyFont);
             } else if (t == u"备注") {
                 QFont f = bodyFont;
-                for (int h = bodyH - 1; h >= 1 && PrintTextWidth(f, s) > widths[c]; --h)
+                for (int h = bodyH - 1;
+                     h >= 1 && PrintTextWidth(f, s) > widths[c] - kTextClearance; --h)
                     f = print::makeFont(u"宋体"_s, h, 400);
                 addText(cx, y, s, f);
             } else {

@@ -842,7 +842,8 @@ TableSource bigFigures(int rows, int firstNumber)
     for (int i = 0; i < rows; ++i)
         data.append({QString::number(firstNumber + i), u"%1"_s.arg(i, 6, 10, QChar(u'0')),
                      u"品名%1号"_s.arg(i + 1), u"123456789012.5"_s,
-                     u"%1.%2"_s.arg(87654321 - i * 1111).arg(10 + i % 89), u"备注文字"_s});
+                     u"%1.%2"_s.arg(87654321 - i * 1111).arg(10 + i % 89),
+                     i % 2 ? u"备注文字"_s : u"周五下午送货上门，先打电话，走后门，小心台阶"_s});
     return TableSource(data, {40, 40, 120, 60, 60, 60});
 }
 
@@ -936,17 +937,15 @@ TEST_F(PrintGridTest, EveryTextStaysInsideItsPlace)
                             continue;
                         }
                         for (int c : std::as_const(m.printed)) {
-                            if (t.x != p.left + m.edges[c] + 15 || m.titles[c] == u"备注")
-                                continue;
-                            if (t.text.trimmed() == p.title || t.font.pixelSize() != font)
+                            if (t.x != p.left + m.edges[c] + 15 || t.text.trimmed() == p.title)
                                 continue;
                             ++cells;
                             EXPECT_LE(v.to, p.left + m.edges[c] + m.widths[c] - 5 + 1e-6)
                                 << what << " column " << c << ": " << t.text.toStdString();
                         }
                     }
-                    // The titles and every cell of the rows but the remarks'.
-                    EXPECT_EQ(cells, 5 * (1 + page.dataRows)) << what;
+                    // The titles and every cell of the rows.
+                    EXPECT_EQ(cells, 6 * (1 + page.dataRows)) << what;
                     for (const Span& h : heading)
                         EXPECT_TRUE(h.to <= date.from || date.to <= h.from)
                             << what << " the date over the heading";
