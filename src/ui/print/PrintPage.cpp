@@ -137,8 +137,7 @@ void placeColumns(PrintColumns& m)
 
 // compose(n) with the most blanks n (at least one, up to kMaxPadding) that keep it within limit:
 // its second part pushed to the right end without passing it.
-template <typename Compose>
-QString spread(const QFont& font, qreal limit, Compose compose)
+template <typename Compose> QString spread(const QFont& font, qreal limit, Compose compose)
 {
     const qreal one = PrintTextWidth(font, compose(1));
     const qreal blank = PrintTextWidth(font, u" "_s);
@@ -411,8 +410,8 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     // stands between text2's parts, or after the first with the second moved on past it.
     const qreal lineY = g.lineY;
     const QString date = !p.text3.isEmpty()
-        ? p.text3
-        : u"日期:"_s + platform::Clock::today().toString(u"yyyy年MM月dd日 "_s);
+                             ? p.text3
+                             : u"日期:"_s + platform::Clock::today().toString(u"yyyy年MM月dd日 "_s);
     const qreal dateW = PrintTextWidth(bodyFont, date);
     qreal dateX = left + (right - left - dateW) / 2;
     const QString head = p.text2.trimmed();
@@ -430,16 +429,17 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
         if (blank < 0) {
             dateX = std::max(dateX, leftEnd + clear);
         } else {
-            const qreal rightStart = headX + PrintTextWidth(bodyFont, line) -
-                                     PrintTextWidth(bodyFont, rightPart);
+            const qreal rightStart =
+                headX + PrintTextWidth(bodyFont, line) - PrintTextWidth(bodyFont, rightPart);
             if (dateX < leftEnd + clear || dateX + dateW + clear > rightStart) {
                 dateX = (leftEnd + rightStart - dateW) / 2;
                 if (dateX < leftEnd + clear) {
                     dateX = leftEnd + clear;
                     const qreal from = dateX + dateW + clear - headX;
-                    line = padded(bodyFont, leftPart, from, 1, [&](const QString&, int n) {
-                               return leftPart + QString(std::max(1, n), u' ');
-                           }) +
+                    line = padded(bodyFont, leftPart, from, 1,
+                                  [&](const QString&, int n) {
+                                      return leftPart + QString(std::max(1, n), u' ');
+                                  }) +
                            rightPart;
                 }
             }
@@ -487,8 +487,8 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
                 addText(cx, y, s, bodyFont);
             } else if (t == u"备注") {
                 QFont f = bodyFont;
-                for (int h = bodyH - 1;
-                     h >= 1 && PrintTextWidth(f, s) > widths[c] - kTextClearance; --h)
+                for (int h = bodyH - 1; h >= 1 && PrintTextWidth(f, s) > widths[c] - kTextClearance;
+                     --h)
                     f = print::makeFont(u"宋体"_s, h, 400);
                 addText(cx, y, s, f);
             } else {

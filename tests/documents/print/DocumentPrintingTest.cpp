@@ -288,10 +288,10 @@ TEST_F(DocumentPrintingTest, FormsHoldHugeFiguresWhole)
         const QString text = printed(QString::fromLatin1(c.name).replace(u' ', u'_'),
                                      [&] { PrintDocumentForm(lists.source, nullptr); });
         for (const QString& s : c.whole)
-            EXPECT_TRUE(text.contains(QRegularExpression(u"(^|\\s)"_s +
-                                                         QRegularExpression::escape(s) +
-                                                         u"(\\s|$)"_s)))
-                << s.toStdString() << '\n' << text.toStdString();
+            EXPECT_TRUE(text.contains(
+                QRegularExpression(u"(^|\\s)"_s + QRegularExpression::escape(s) + u"(\\s|$)"_s)))
+                << s.toStdString() << '\n'
+                << text.toStdString();
     }
 }
 

@@ -1,16 +1,16 @@
+#include "ui/print/PrintGrid.h"
 #include "PrintTestSupport.h"
 #include "QStringPrint.h"
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
+#include "platform/clock/Clock.h"
 #include "platform/print/FontMap.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
-#include "platform/clock/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
-#include "ui/print/PrintGrid.h"
 #include "ui/print/MoneyText.h"
 #include "ui/print/PrintSettingsDlg.h"
 
@@ -378,9 +378,8 @@ TEST_F(PrintGridTest, ColumnDirectives)
     s_job.SetColumn(2, 300);
     s_job.SetColumn(3, 1);
     s_job.SetColumn(4, 250);
-    const TableSource grid = moneyGrid({{u"1"_s, u"沙发"_s, u"1234567.8"_s, u"5"_s, u"7"_s,
-                                         u"x"_s}},
-                                       {40, 60, 60, 60, 0, 60});
+    const TableSource grid = moneyGrid(
+        {{u"1"_s, u"沙发"_s, u"1234567.8"_s, u"5"_s, u"7"_s, u"x"_s}}, {40, 60, 60, 60, 0, 60});
     const PrintColumns measured = MeasurePrintColumns(grid, pageParams(1, 2, false));
     EXPECT_EQ(measured.directives.value(0), 1);
     EXPECT_EQ(measured.directives.value(4), 0);
@@ -401,9 +400,9 @@ TEST_F(PrintGridTest, ColumnDirectives)
     EXPECT_DOUBLE_EQ(amountX, 100 + 80 + nameWidth + 300 + 15);
 
     // A figure too wide for the fixed width widens it: the figure as printed and 20.
-    const TableSource big = moneyGrid({{u"1"_s, u"沙发"_s, u"123456789012345678.5"_s, u"5"_s,
-                                        u"7"_s, u"x"_s}},
-                                      {40, 60, 60, 60, 0, 60});
+    const TableSource big =
+        moneyGrid({{u"1"_s, u"沙发"_s, u"123456789012345678.5"_s, u"5"_s, u"7"_s, u"x"_s}},
+                  {40, 60, 60, 60, 0, 60});
     EXPECT_DOUBLE_EQ(MeasurePrintColumns(big, pageParams(1, 2, false)).widths[2],
                      PrintTextWidth(print::makeFont(u"宋体"_s, 30), u"123456789012345678.50"_s) +
                          20);
@@ -876,9 +875,13 @@ TEST_F(PrintGridTest, EveryTextStaysInsideItsPlace)
         QString heading;
     } kinds[] = {
         {"list", {1, 1, 1, 1, 1}, u"产品清单"_s, QString()},
-        {"form", {80, 160, 120, 135, 600}, u"XX公司销售单"_s,
+        {"form",
+         {80, 160, 120, 135, 600},
+         u"XX公司销售单"_s,
          u"供应商:木工坊家具厂 结账方式:现金   No:000012-002-118"_s},
-        {"company form", {80, 160, 120, 135, 600}, u"Dovrel家具有限公司批发送货单"_s,
+        {"company form",
+         {80, 160, 120, 135, 600},
+         u"Dovrel家具有限公司批发送货单"_s,
          u" 客户:木工坊__________No:5"_s},
     };
     for (const auto& kind : kinds) {
@@ -887,9 +890,8 @@ TEST_F(PrintGridTest, EveryTextStaysInsideItsPlace)
             s_job.SetColumn(c, kind.directives[c - 1]);
         for (int font : {20, 30, 60, 120}) {
             for (int firstNumber : {99995, 999998}) {
-                const std::string what = std::string(kind.name) + ", font " +
-                                         std::to_string(font) + ", from " +
-                                         std::to_string(firstNumber);
+                const std::string what = std::string(kind.name) + ", font " + std::to_string(font) +
+                                         ", from " + std::to_string(firstNumber);
                 const TableSource grid = bigFigures(12, firstNumber);
                 PrintPageParams p = pageParams(1, 6, false);
                 p.title = kind.title;
@@ -929,10 +931,13 @@ TEST_F(PrintGridTest, EveryTextStaysInsideItsPlace)
                             const QString line = t.text;
                             const qsizetype gap = line.indexOf(u"  "_s);
                             const QString leftPart = line.left(gap).trimmed();
-                            const qreal x = t.x + PrintTextWidth(t.font, line.left(line.indexOf(leftPart)));
+                            const qreal x =
+                                t.x + PrintTextWidth(t.font, line.left(line.indexOf(leftPart)));
                             heading << Span{x, x + PrintTextWidth(t.font, leftPart)};
                             const QString rightPart = line.mid(gap).trimmed();
-                            const qreal rx = t.x + PrintTextWidth(t.font, line.left(line.lastIndexOf(rightPart)));
+                            const qreal rx =
+                                t.x +
+                                PrintTextWidth(t.font, line.left(line.lastIndexOf(rightPart)));
                             heading << Span{rx, rx + PrintTextWidth(t.font, rightPart)};
                             continue;
                         }
@@ -977,8 +982,8 @@ TEST_F(PrintGridTest, EveryFigureAndTotalReadsBackWhole)
         {QPageSize::A4, QPageLayout::Portrait, 60},
     };
     for (const auto& c : cases) {
-        const std::string what = QPageSize(c.paper).name().toStdString() + " font " +
-                                 std::to_string(c.font);
+        const std::string what =
+            QPageSize(c.paper).name().toStdString() + " font " + std::to_string(c.font);
         print::Printer::setTestMode(true);
         print::Printer::setTestPaper(QPageSize(c.paper), c.orientation);
         const QString pdf = m_dir.file(u"whole.pdf"_s);
@@ -1005,7 +1010,8 @@ TEST_F(PrintGridTest, EveryFigureAndTotalReadsBackWhole)
                     EXPECT_TRUE(text.contains(QRegularExpression(
                         u"(^|\\s)"_s + QRegularExpression::escape(figure) + u"(\\s|$)"_s)))
                         << what << " page " << page << " row " << row << ": "
-                        << figure.toStdString() << '\n' << text.toStdString();
+                        << figure.toStdString() << '\n'
+                        << text.toStdString();
                 cents += std::llround(grid.text(row, 4).toDouble() * 100);
             }
             ASSERT_GT(onPage, 0) << what << " page " << page << '\n' << text.toStdString();
@@ -1013,7 +1019,8 @@ TEST_F(PrintGridTest, EveryFigureAndTotalReadsBackWhole)
             const QString figures = u"(小写:"_s + FormatMoney(cents / 100.0) + u"元)"_s;
             EXPECT_TRUE(text.contains(capitals) && text.contains(figures))
                 << what << " page " << page << ": " << capitals.toStdString() << ' '
-                << figures.toStdString() << '\n' << text.toStdString();
+                << figures.toStdString() << '\n'
+                << text.toStdString();
         }
         EXPECT_EQ(row, grid.rowCount()) << what;
     }
