@@ -71,7 +71,8 @@ TEST(DocumentForms, TextsOfEachKindOfForm)
 {
     const QString plainFooter = u"制表人:      复核:     批准:"_s;
     const FormCase cases[] = {
-        {"receipt paid in cash, its own number and 单据编号; 电汇 is no remark",
+        {"receipt paid in cash, the first row with its own date; its own number and 单据编号; "
+         "电汇 is no remark",
          CDocumentMode::Receipt,
          false,
          1,
@@ -80,7 +81,7 @@ TEST(DocumentForms, TextsOfEachKindOfForm)
          u"XX公司进货单"_s,
          u"供应商:木工坊 结账方式:现金   No:000012-001-A7"_s,
          u"采购：         财务：         制表人:张三"_s,
-         QString(),
+         u"日期:2024-3-5"_s,
          QString()},
         {"receipt on credit, seven digits uncut, a later row with its own date",
          CDocumentMode::Receipt,

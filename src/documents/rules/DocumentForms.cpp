@@ -66,7 +66,8 @@ CDocumentForm DocumentForm(const CDocumentFormInput& in)
 
     CDocumentForm form;
     form.footer = kPlainFooter;
-    if (in.selectedRow > 1)
+    // The form carries its document's own date, whichever row of the list it stands in.
+    if (!header(2).isEmpty())
         form.dateText = u"日期:"_s + header(2);
 
     switch (in.mode) {

@@ -40,7 +40,7 @@ struct CDocumentForm
     QString title;
     QString footer;   // printed below the rows of each page
     QString heading;  // the line above the column titles
-    QString dateText; // "" prints today's date
+    QString dateText; // "日期:" and the document's date; "" (a document without one) today's
     QString remark;   // printed under the table; "" none
     QVector<int> columns = QVector<int>(kDocumentPrintColumns, 0); // by grid column
     // The goods receipt titles its product column "名称" (and the list keeps that title).

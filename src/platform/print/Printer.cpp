@@ -4,6 +4,7 @@
 #include "platform/ui/TestMode.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -165,13 +166,22 @@ bool PrintDocument::newPage()
     return m_painter && m_printer->newPage();
 }
 
-void PrintDocument::abort()
+void PrintDocument::cancel(QWidget* parent)
 {
+    QString text = u"打印已取消。"_s;
     if (m_painter) {
-        m_printer->abort();
+        const bool stopped = m_printer->abort();
         m_painter->end();
         m_painter.reset();
+        const QString file = m_printer->outputFileName();
+        if (!file.isEmpty() && QFile::exists(file))
+            text = QFile::remove(file) ? u"打印已取消，未打完的文件已删除。"_s
+                                       : u"打印已取消，但未打完的文件删除不了："_s + file;
+        else if (file.isEmpty() && !stopped)
+            // The printer's driver would not take the job back: what was drawn still prints.
+            text = u"打印已取消，已送往打印机的页仍会打出，请到打印机上取消。"_s;
     }
+    ui::MessageBox::info(parent, text);
 }
 
 void PrintDocument::end()

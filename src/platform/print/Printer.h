@@ -56,8 +56,10 @@ public:
     bool begin(const QString& name, QWidget* parent = nullptr);
     bool newPage();
     void end();
-    // Stops the document: what the printer holds of it is not printed.
-    void abort();
+    // Stops the document at the operator's 取消 (begun or not) and tells the operator so: a file
+    // the job was writing is removed, so that nothing finished-looking is left behind, and a
+    // printer's job is aborted (the operator hears when its driver would not take it back).
+    void cancel(QWidget* parent = nullptr);
     QPainter* painter() { return m_painter.get(); }
 
     // Drawing units per inch that the layouts are written in: a page is drawn in these units

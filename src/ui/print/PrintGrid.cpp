@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -161,37 +162,63 @@ bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
         return false;
 
     PrintPageParams params = pageParams(title, taken, job);
-    // The columns are measured once, over all rows; every page is laid out with them.
-    const PrintColumns columns = MeasurePrintColumns(grid, params);
-    // The paper chosen may differ from the one the settings were offered for: a table wider than
-    // the paper is drawn smaller, and a page never holds more rows than the paper does.
-    const QSizeF area = print::Printer::printableArea(*printer);
-    PrintPageParams probe = params;
-    probe.endRow = probe.firstRow + 1;
-    const PrintPageModel first = LayoutGridPage(grid, probe, columns);
-    qreal scale = first.right > area.width() ? area.width() / first.right : 1.0;
-    int fit = PrintRowsThatFit(params, columns.hasAmount, area.height() / scale);
-    for (int i = 0; fit < 1 && i < 100; ++i) {
-        scale *= 0.9;
-        fit = PrintRowsThatFit(params, columns.hasAmount, area.height() / scale);
-    }
-    const int rowsPerPage = std::max(1, std::min(taken.rowsPerPage, fit));
-
     print::PrintDocument doc(printer);
+    // The progress covers the measuring as well as the pages: a big list shows its bar within a
+    // second, and 取消 stops it wherever it is. Printing a row takes some four times as long as
+    // measuring it.
+    const int dataRows = grid.rowCount() - 1;
+    constexpr qint64 kPrintedRowSteps = 4;
+    CProgressJob progress((kPrintedRowSteps + 1) * dataRows + 1);
+    // The columns are measured once, over all rows; every page is laid out with them.
+    std::optional<PrintColumns> measured =
+        MeasurePrintColumns(grid, params, [&](qint64 rows) { return progress.Step(rows); });
+    if (!measured) {
+        doc.cancel(parent);
+        return false;
+    }
+    PrintColumns& columns = *measured;
+
+    // The paper chosen may differ from the one the settings were offered for: a table wider than
+    // the paper is drawn smaller, and a page never holds more rows than the paper does. The
+    // scale is the widest page's: every page has the same columns, heading and footer, and its
+    // own total, which the table is widened to hold.
+    const QSizeF area = print::Printer::printableArea(*printer);
+    qreal scale = 1.0;
+    int fit = 0;
+    auto scaleTo = [&](int firstRow, int rows) {
+        PrintPageParams probe = params;
+        probe.firstRow = firstRow;
+        probe.endRow = firstRow + rows;
+        const PrintPageModel page = LayoutGridPage(grid, probe, columns);
+        scale = page.right > area.width() ? area.width() / page.right : 1.0;
+        fit = PrintRowsThatFit(params, columns.hasAmount, area.height() / scale);
+        for (int i = 0; fit < 1 && i < 100; ++i) {
+            scale *= 0.9;
+            fit = PrintRowsThatFit(params, columns.hasAmount, area.height() / scale);
+        }
+    };
+    scaleTo(1, 1);
+    int rowsPerPage = std::max(1, std::min(taken.rowsPerPage, fit));
+    // A wider table is drawn smaller, so its pages may hold other rows, whose totals differ in
+    // turn: the last round keeps the rows a page and only widens the table, and a wider table is
+    // never drawn larger, so its pages hold those rows still.
+    scaleTo(FitPageTotals(params, rowsPerPage, &columns), rowsPerPage);
+    rowsPerPage = std::max(1, std::min(taken.rowsPerPage, fit));
+    scaleTo(FitPageTotals(params, rowsPerPage, &columns), rowsPerPage);
+    rowsPerPage = std::max(1, std::min(rowsPerPage, fit));
+
     if (doc.begin(title, parent)) {
         doc.painter()->scale(scale, scale);
-        const int dataRows = grid.rowCount() - 1;
         const int pages = (dataRows + rowsPerPage - 1) / rowsPerPage;
-        CProgressJob progress(pages);
         for (int page = 0; page < pages; ++page) {
-            if (!progress.Step(page)) {
-                doc.abort();
+            params.firstRow = 1 + page * rowsPerPage;
+            params.endRow = params.firstRow + rowsPerPage;
+            if (!progress.Step(dataRows + kPrintedRowSteps * params.firstRow)) {
+                doc.cancel(parent);
                 return false;
             }
             if (page > 0)
                 doc.newPage();
-            params.firstRow = 1 + page * rowsPerPage;
-            params.endRow = params.firstRow + rowsPerPage;
             PaintPage(doc.painter(), LayoutGridPage(grid, params, columns), params.logo);
         }
         doc.end();

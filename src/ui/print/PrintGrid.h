@@ -57,10 +57,12 @@ void PrintGrid(CGridCtrl* grid, const CPrintJob& job, QWidget* parent = nullptr)
 // Prints a grid's rows 1 .. last as a ruled table under the title, page by page, each row once
 // and in order, after asking for the print settings (margins, rows a page, fonts), which the
 // list keeps in its own settings file of the program folder; the printer is chosen once per run.
-// A page holds at most the rows its paper holds at the fonts chosen, and a table wider than the
-// paper is drawn smaller. A print of more than a second shows its progress with 取消. True when
-// the job went to the printer (or failed to start there, which is reported); false when there
-// was nothing to print or the operator cancelled.
+// A page holds at most the rows its paper holds at the fonts chosen; the table is as wide as its
+// texts and every page's total need, and a page wider than the paper is drawn smaller (all pages
+// alike, at the widest page's scale). A print of more than a second shows its progress with 取消,
+// which leaves no file behind and tells the operator. True when the job went to the printer (or
+// failed to start there, which is reported); false when there was nothing to print or the
+// operator cancelled.
 bool PrintGridRows(const PrintGridSource& grid, const QString& title, const CPrintJob& job,
                    QWidget* parent = nullptr);
 

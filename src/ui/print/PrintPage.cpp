@@ -73,11 +73,82 @@ QString centred(const QFont& font, const QString& s, qreal width)
     });
 }
 
-// s with blanks in front until it is width wide (right-aligned).
+// s with blanks in front until it is width wide (right-aligned), its end never past width.
 QString rightAligned(const QFont& font, const QString& s, qreal width)
 {
-    return padded(font, s, width, 1,
-                  [](const QString& t, int n) { return QString(n, u' ') + t; });
+    QString out =
+        padded(font, s, width, 1, [](const QString& t, int n) { return QString(n, u' ') + t; });
+    if (out.size() > s.size() && PrintTextWidth(font, out) > width)
+        out.remove(0, 1);
+    return out;
+}
+
+// The row numbers' column is this wide at least.
+constexpr qreal kRowNumberWidth = 80;
+// A cell's text starts 15 after its column's left rule; it ends at least 5 before the right one,
+// so that it stands 20 clear of the next column's text.
+constexpr qreal kTextClearance = 20;
+// The measuring of a print steps once this many rows.
+constexpr int kMeasureStepRows = 64;
+
+QString moneyText(QString s)
+{
+    if (s.startsWith(u'.'))
+        s.prepend(u'0');
+    const qsizetype dot = s.indexOf(u'.');
+    if (!s.isEmpty() && dot < 0)
+        s += u".00"_s;
+    else if (dot >= 0 && dot == s.size() - 2)
+        s += u'0';
+    return s;
+}
+
+// The page total's row: the amount in capitals, blanks, the figures.
+QString totalLine(qint64 cents, int blanks)
+{
+    const double magnitude = std::llabs(cents) / 100.0;
+    const bool negative = cents < 0;
+    const QString capitals =
+        (negative ? u"合计金额：负"_s : u"合计金额："_s) + AmountToChineseCapital(magnitude);
+    const QString figures =
+        u"(小写:"_s + (negative ? u"-"_s : QString()) + FormatMoney(magnitude) + u"元)"_s;
+    return capitals + QString(blanks, u' ') + figures;
+}
+
+// The total of grid rows first to end - 1 in cents; the stock-in note totals whole yuan.
+qint64 pageCents(const PrintColumns& m, qint64 first, qint64 end, bool stockIn)
+{
+    qint64 cents = 0;
+    for (qint64 r = std::max<qint64>(first, 1); r < std::min<qint64>(end, m.rowCents.size()); ++r)
+        cents += m.rowCents[r];
+    return stockIn ? cents / 100 * 100 : cents;
+}
+
+// The edges and the table's width from the columns' widths.
+void placeColumns(PrintColumns& m)
+{
+    qreal x = 0;
+    for (int c : std::as_const(m.printed)) {
+        m.edges[c] = x;
+        x += m.widths[c];
+    }
+    m.width = x;
+}
+
+// compose(n) with the most blanks n (at least one, up to kMaxPadding) that keep it within limit:
+// its second part pushed to the right end without passing it.
+template <typename Compose> QString spread(const QFont& font, qreal limit, Compose compose)
+{
+    const qreal one = PrintTextWidth(font, compose(1));
+    const qreal blank = PrintTextWidth(font, u" "_s);
+    int n = 1;
+    if (one < limit && blank > 0)
+        n += int(std::min<qreal>(kMaxPadding - 1, std::floor((limit - one) / blank)));
+    while (n > 1 && PrintTextWidth(font, compose(n)) > limit)
+        --n;
+    while (n < kMaxPadding && PrintTextWidth(font, compose(n + 1)) <= limit)
+        ++n;
+    return compose(n);
 }
 
 bool isWholesale(const PrintPageParams& p)
@@ -109,20 +180,10 @@ PageRows pageRows(const PrintPageParams& p, qint64 n)
         g.extra = n + 7 > 0 ? std::max<qint64>(0, 900 / (n + 7) - 70) : 0;
         g.rowH = std::max<qreal>(g.rowH + 2 * g.extra, 70);
     }
-    g.z = g.lineY + titleH;
+    // The table starts a title's height under the line above it, or lower where the line's own
+    // font is larger: the date never runs into the table's rule and titles.
+    g.z = g.lineY + std::max<qreal>(titleH, bodyH * 1.2 + 12);
     return g;
-}
-
-QString moneyText(QString s)
-{
-    if (s.startsWith(u'.'))
-        s.prepend(u'0');
-    const qsizetype dot = s.indexOf(u'.');
-    if (!s.isEmpty() && dot < 0)
-        s += u".00"_s;
-    else if (dot >= 0 && dot == s.size() - 2)
-        s += u'0';
-    return s;
 }
 
 QStringList copyLabels(const QString& title, const QString& text2)
@@ -165,6 +226,13 @@ QList<PrintPageModel::Text> PrintPageModel::find(const QString& s) const
 
 PrintColumns MeasurePrintColumns(const PrintGridSource& grid, const PrintPageParams& p)
 {
+    return *MeasurePrintColumns(grid, p, PrintMeasureStep());
+}
+
+std::optional<PrintColumns> MeasurePrintColumns(const PrintGridSource& grid,
+                                                const PrintPageParams& p,
+                                                const PrintMeasureStep& step)
+{
     PrintColumns m;
     const int bodyH = std::max(1, p.bodyFontHeight);
     const QFont bodyFont = print::makeFont(u"宋体"_s, bodyH, 400);
@@ -177,7 +245,7 @@ PrintColumns MeasurePrintColumns(const PrintGridSource& grid, const PrintPagePar
         m.titles << grid.text(0, c);
     for (int c = 0; c < columns; ++c) {
         if (c == 0) {
-            m.widths[0] = 80;
+            m.widths[0] = kRowNumberWidth;
             m.directives[0] = 1;
             m.printed << 0;
             continue;
@@ -193,31 +261,90 @@ PrintColumns MeasurePrintColumns(const PrintGridSource& grid, const PrintPagePar
         m.widths[c] = directive >= 2 ? directive : width;
         m.printed << c;
     }
-    // Columns printed at their screen width grow to hold their longest text, over every row of
-    // the grid, so that all pages of a print have the same columns.
-    QList<int> widened;
+    QList<int> amounts;
     for (int c : std::as_const(m.printed))
-        if (c != 0 && m.directives[c] == 1)
-            widened << c;
-    for (int r = 0; r < grid.rowCount() && !widened.isEmpty(); ++r) {
-        for (int c : std::as_const(widened)) {
+        if (m.titles[c] == u"金额")
+            amounts << c;
+    m.hasAmount = !amounts.isEmpty();
+
+    // Columns printed at their screen width grow to hold their longest text, over every row of
+    // the grid, so that all pages of a print have the same columns. The row numbers and the
+    // columns of a fixed width (a form's) grow too, just enough to keep each text off the next
+    // column: a big figure or a six-digit row number never runs into its neighbour. The 备注
+    // column prints a long text smaller instead.
+    QList<int> measured;
+    for (int c : std::as_const(m.printed))
+        if (c == 0 || m.titles[c] != u"备注" || m.directives[c] == 1)
+            measured << c;
+    QList<qreal> widest(columns, 0);
+    m.rowCents = QList<qint64>(std::max(0, grid.rowCount()), 0);
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        if (step && r % kMeasureStepRows == 0 && !step(r))
+            return std::nullopt;
+        for (int c : std::as_const(measured)) {
             QString s = grid.text(r, c);
-            if (isMoneyTitle(m.titles[c]) && !s.isEmpty() && !s.contains(u'.'))
-                s += u".00"_s;
+            if (isMoneyTitle(m.titles[c]))
+                s = moneyText(s);
             const qreal tw = PrintTextWidth(bodyFont, s);
-            if (tw > m.widths[c])
-                m.widths[c] = tw + 2 * bodyH;
+            if (c != 0 && m.directives[c] == 1) {
+                if (tw + kTextClearance > m.widths[c])
+                    m.widths[c] = tw + std::max<qreal>(2 * bodyH, kTextClearance);
+            } else {
+                widest[c] = std::max(widest[c], tw);
+            }
+        }
+        // Added up in cents: a sum of cents never leaves a residue that prints as 0.00.
+        if (r > 0)
+            for (int c : std::as_const(amounts))
+                m.rowCents[r] += std::llround(leadingNumber(grid.text(r, c)) * 100);
+    }
+    for (int c : std::as_const(measured))
+        if (c == 0 || m.directives[c] != 1)
+            m.widths[c] = std::max(m.widths[c], widest[c] + kTextClearance);
+    placeColumns(m);
+    return m;
+}
+
+int FitPageTotals(const PrintPageParams& p, int rowsPerPage, PrintColumns* m)
+{
+    if (!m->hasAmount || rowsPerPage < 1)
+        return 1;
+    const QFont bodyFont = print::makeFont(u"宋体"_s, std::max(1, p.bodyFontHeight), 400);
+    const bool stockIn = p.title.contains(kStockInForm);
+    qreal widest = 0;
+    int widestFirst = 1;
+    const qint64 rows = m->rowCents.size();
+    for (qint64 first = 1; first < rows; first += rowsPerPage) {
+        const qint64 cents = pageCents(*m, first, first + rowsPerPage, stockIn);
+        if (cents == 0)
+            continue;
+        const qreal w = PrintTextWidth(bodyFont, totalLine(cents, 1));
+        if (w > widest) {
+            widest = w;
+            widestFirst = int(first);
         }
     }
-    qreal x = 0;
-    for (int c : std::as_const(m.printed)) {
-        m.edges[c] = x;
-        x += m.widths[c];
-        if (m.titles[c] == u"金额")
-            m.hasAmount = true;
+    // The total row starts 15 in from the left border and ends 15 before the right one.
+    const qreal extra = widest + 30 - m->width;
+    if (extra <= 0)
+        return widestFirst;
+    qreal others = 0;
+    for (int c : std::as_const(m->printed))
+        if (c != 0)
+            others += m->widths[c];
+    for (int c : std::as_const(m->printed)) {
+        if (others > 0 && c != 0)
+            m->widths[c] += extra * m->widths[c] / others;
+        else if (others <= 0 && c == 0)
+            m->widths[c] += extra;
     }
-    m.width = x;
-    return m;
+    placeColumns(*m);
+    // Rounding may leave the table a hair short: the last column takes it.
+    if (m->width < widest + 30 && !m->printed.isEmpty()) {
+        m->widths[m->printed.last()] += widest + 30 - m->width;
+        placeColumns(*m);
+    }
+    return widestFirst;
 }
 
 PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams& p)
@@ -279,29 +406,47 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     }
 
     // The line under the title: text2 on the left (its second part pushed to the right end),
-    // the date or text3 in the middle.
+    // the date or text3 in the middle. The date never covers text2: where the middle is taken it
+    // stands between text2's parts, or after the first with the second moved on past it.
     const qreal lineY = g.lineY;
-    QString head = p.text2.trimmed();
-    if (!head.isEmpty()) {
-        const qsizetype blank = head.indexOf(u' ');
-        if (blank >= 0) {
-            const QString leftPart = head.left(blank);
-            const QString rightPart = head.mid(blank + 1);
-            QString gap = u" "_s;
-            for (int i = 0; i < kMaxPadding &&
-                            PrintTextWidth(bodyFont, leftPart + gap + rightPart) + left + 30 < right;
-                 ++i)
-                gap += u' ';
-            head = leftPart + gap + rightPart;
-        }
-        head.replace(u'_', u' ');
-        addReachingText(left + 15, lineY, head, bodyFont);
-    }
     const QString date = !p.text3.isEmpty()
-        ? p.text3
-        : u"日期:"_s + platform::Clock::today().toString(u"yyyy年MM月dd日 "_s);
-    addReachingText(left + (right - left - PrintTextWidth(bodyFont, date)) / 2, lineY, date,
-                    bodyFont);
+                             ? p.text3
+                             : u"日期:"_s + platform::Clock::today().toString(u"yyyy年MM月dd日 "_s);
+    const qreal dateW = PrintTextWidth(bodyFont, date);
+    qreal dateX = left + (right - left - dateW) / 2;
+    const QString head = p.text2.trimmed();
+    if (!head.isEmpty()) {
+        const qreal headX = left + 15;
+        // Underscores stand for blanks a part keeps inside it.
+        const qsizetype blank = head.indexOf(u' ');
+        const QString leftPart = QString(head.left(blank)).replace(u'_', u' ');
+        const QString rightPart =
+            blank < 0 ? QString() : QString(head.mid(blank + 1)).replace(u'_', u' ');
+        const qreal clear = bodyH;
+        const qreal leftEnd = headX + PrintTextWidth(bodyFont, leftPart);
+        auto joined = [&](int n) { return leftPart + QString(n, u' ') + rightPart; };
+        QString line = blank < 0 ? leftPart : spread(bodyFont, right - 15 - headX, joined);
+        if (blank < 0) {
+            dateX = std::max(dateX, leftEnd + clear);
+        } else {
+            const qreal rightStart =
+                headX + PrintTextWidth(bodyFont, line) - PrintTextWidth(bodyFont, rightPart);
+            if (dateX < leftEnd + clear || dateX + dateW + clear > rightStart) {
+                dateX = (leftEnd + rightStart - dateW) / 2;
+                if (dateX < leftEnd + clear) {
+                    dateX = leftEnd + clear;
+                    const qreal from = dateX + dateW + clear - headX;
+                    line = padded(bodyFont, leftPart, from, 1,
+                                  [&](const QString&, int n) {
+                                      return leftPart + QString(std::max(1, n), u' ');
+                                  }) +
+                           rightPart;
+                }
+            }
+        }
+        addReachingText(headX, lineY, line, bodyFont);
+    }
+    addReachingText(dateX, lineY, date, bodyFont);
 
     const qreal rowH = g.rowH;
     const qreal extra = g.extra;
@@ -310,17 +455,14 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     const qreal z = g.z;
     addLine(left, z - 11, right, z - 11);
     addLine(left, z - 10, right, z - 10);
-    for (int c : printed) {
-        const qreal cw = c == 0 ? 80 : widths[c];
-        addText(left + edges[c] + 15, z + 3 + extra, centred(bodyFont, titles[c], cw - 50),
+    for (int c : printed)
+        addText(left + edges[c] + 15, z + 3 + extra, centred(bodyFont, titles[c], widths[c] - 50),
                 bodyFont);
-    }
 
     const qint64 available =
         std::max<qint64>(0, qint64(std::min(p.endRow, grid.rowCount())) - p.firstRow);
     const qint64 rows =
         p.fill ? std::clamp<qint64>(qint64(p.endRow) - p.firstRow, 0, kMaxFillRows) : available;
-    qint64 cents = 0;
     for (qint64 i = 1; i <= rows; ++i) {
         const qint64 r = p.firstRow + i - 1;
         const qreal ruleY = z + i * rowH - 10;
@@ -335,7 +477,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
             const QString& t = titles[c];
             QString s = grid.text(int(r), c);
             if (c == 0) {
-                addText(cx, y, centred(bodyFont, s, 80 - 50), bodyFont);
+                addText(cx, y, centred(bodyFont, s, widths[c] - 50), bodyFont);
             } else if (isLeftTitle(t)) {
                 addText(cx, y, s, bodyFont);
             } else if (isMoneyTitle(t)) {
@@ -345,15 +487,13 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
                 addText(cx, y, s, bodyFont);
             } else if (t == u"备注") {
                 QFont f = bodyFont;
-                for (int h = bodyH - 1; h >= 1 && PrintTextWidth(f, s) > widths[c]; --h)
+                for (int h = bodyH - 1; h >= 1 && PrintTextWidth(f, s) > widths[c] - kTextClearance;
+                     --h)
                     f = print::makeFont(u"宋体"_s, h, 400);
                 addText(cx, y, s, f);
             } else {
                 addText(cx, y, centred(bodyFont, s, widths[c] - 50), bodyFont);
             }
-            // Added up in cents: a sum of cents never leaves a residue that prints as 0.00.
-            if (t == u"金额")
-                cents += std::llround(leadingNumber(grid.text(int(r), c)) * 100);
         }
     }
 
@@ -362,7 +502,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     addLine(left, bottom, right, bottom);
     addLine(left, bottom + 1, right, bottom + 1);
     for (int c : printed) {
-        const qreal ex = left + edges[c] + (c == 0 ? 80 : widths[c]);
+        const qreal ex = left + edges[c] + widths[c];
         addLine(ex, z - 10, ex, bottom);
     }
     qint64 nextRow = rows + 1;
@@ -376,23 +516,12 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     if (!p.remark.isEmpty())
         closingRow(p.remark);
 
-    if (stockIn)
-        cents = cents / 100 * 100;
+    const qint64 cents = pageCents(m, p.firstRow, qint64(p.firstRow) + available, stockIn);
     page.totalCents = cents;
     if (cents != 0) {
-        const double magnitude = std::llabs(cents) / 100.0;
-        const bool negative = cents < 0;
-        const QString capitals = (negative ? u"合计金额：负"_s : u"合计金额："_s)
-            + AmountToChineseCapital(magnitude);
-        const QString figures = u"(小写:"_s + (negative ? u"-"_s : QString())
-            + FormatMoney(magnitude) + u"元)"_s;
-        // At least one blank, so that a narrow table still shows the two forms apart.
-        QString gap = u" "_s;
-        for (int i = 0; i < kMaxPadding &&
-                        PrintTextWidth(bodyFont, capitals + gap + figures) + left + 30 < right;
-             ++i)
-            gap += u' ';
-        closingRow(capitals + gap + figures);
+        // The figures pushed to the right end, inside the border; at least one blank, so that
+        // a narrow table still shows the two forms apart.
+        closingRow(spread(bodyFont, m.width - 30, [&](int n) { return totalLine(cents, n); }));
         page.hasTotalRow = true;
     }
 

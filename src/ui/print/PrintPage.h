@@ -7,6 +7,9 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QPainter;
 
 // What a printed grid page reads from its grid.
@@ -78,19 +81,35 @@ struct PrintPageParams
 };
 
 // The table's columns as one print measures them, once over all the grid's rows: every page of
-// the print has the same columns.
+// the print has the same columns, and every text of a column lies inside it (the 备注 column
+// prints a long text smaller instead).
 struct PrintColumns
 {
     QList<int> printed;     // the grid columns printed, in order
     QList<int> directives;  // the directives as printed (column 0 is 1, a column 0 wide is 0)
-    QList<qreal> widths;    // by grid column
+    QList<qreal> widths;    // by grid column, the row numbers' column 0 included
     QList<qreal> edges;     // left edge of each printed column, from the left margin
     QStringList titles;     // the column titles (grid row 0)
     qreal width = 0;        // the table's width
     bool hasAmount = false; // a 金额 column prints, so a page may close with its total
+    // The 金额 figures of each grid row in cents, added up over the 金额 columns printed
+    // (index = grid row, row 0 the titles' 0): a page's total is the sum of its rows'.
+    QList<qint64> rowCents;
 };
 
+// Called now and then while a print's columns are measured, with the grid rows measured so far;
+// false stops the measuring.
+using PrintMeasureStep = std::function<bool(qint64 rows)>;
+
 PrintColumns MeasurePrintColumns(const PrintGridSource& grid, const PrintPageParams& params);
+// The same, stepping as it goes; nothing when a step said stop.
+std::optional<PrintColumns> MeasurePrintColumns(const PrintGridSource& grid,
+                                                const PrintPageParams& params,
+                                                const PrintMeasureStep& step);
+// Widens the table (its columns after the row numbers, in proportion to their widths) so that
+// the total row of every page of a print at rowsPerPage rows a page fits inside its borders.
+// Returns the first grid row of the page whose total row is the widest (1 when none has one).
+int FitPageTotals(const PrintPageParams& params, int rowsPerPage, PrintColumns* columns);
 // Lays out one page of grid rows firstRow to endRow - 1 with the columns measured for the print.
 PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams& params,
                               const PrintColumns& columns);

@@ -15,6 +15,7 @@
 #include "ui/print/PrintGrid.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,8 @@ protected:
         const QString pdf = m_dir.file(name + u".pdf"_s);
         print::Printer::setTestOutput(pdf);
         print();
+        if (qEnvironmentVariableIsSet("MERVANTA_PRINT_SHOT"))
+            QFile::copy(pdf, qEnvironmentVariable("MERVANTA_PRINT_SHOT") + name + u".pdf"_s);
         return pdfText(pdf);
     }
 
@@ -161,7 +164,8 @@ TEST_F(DocumentPrintingTest, ReceiptFormOfTheFirstDocument)
     lists.addLine({{1, u"2"_s}, {2, u"12"_s}, {5, u"方凳"_s}, {11, u"赊帐"_s}, {12, u"木工坊"_s}});
 
     const QString text = printed(u"receipt"_s, [&] { PrintDocumentForm(lists.source, nullptr); });
-    // No document was selected: the first listed one is, from now on.
+    // No document was selected: the first listed one is, from now on, and the form carries its
+    // date, not the day it is printed.
     EXPECT_EQ(lists.source.selectedRow, 1);
     // The digits of the number run at the heading's right end (No:000012) are drawn but do not
     // come back out of the PDF; the whole heading is pinned where it is composed.
@@ -170,8 +174,8 @@ TEST_F(DocumentPrintingTest, ReceiptFormOfTheFirstDocument)
     ExpectPrintedTexts(text,
                        {u"XX公司进货单"_s, u"供应商:木工坊"_s, u"结账方式:现金"_s, u"No:"_s,
                         u"名称"_s, u"书桌"_s, u"方凳"_s, u"靠窗放"_s, u"制表人:张三"_s,
-                        u"日期:2024年03月07日"_s},
-                       {u"电汇"_s, u"备注："_s, u"2024-3-5"_s, u"赊帐"_s});
+                        u"日期:2024-3-5"_s},
+                       {u"电汇"_s, u"备注："_s, u"2024年03月07日"_s, u"赊帐"_s});
 
     // The product column keeps its short title; the list carries the form's title.
     EXPECT_EQ(lists.lines().GetItemText(0, 5), u"名称"_s);
@@ -231,6 +235,64 @@ TEST_F(DocumentPrintingTest, SalesFormOfALaterDocumentWithItsDateAndRemark)
     lists.source.selectedRow = 1;
     const QString first = printed(u"first"_s, [&] { PrintDocumentForm(lists.source, nullptr); });
     ExpectPrintedTexts(first, {u"木工坊"_s}, {u"xyz"_s, u"备注："_s});
+}
+
+// A form's columns widen for figures far bigger than their set widths: every figure and its
+// neighbours read back whole, and the date keeps clear of the heading beside it.
+TEST_F(DocumentPrintingTest, FormsHoldHugeFiguresWhole)
+{
+    const struct
+    {
+        const char* name;
+        CDocumentMode mode;
+        QStringList headerFields, lineFields;
+        QMap<int, QString> document, line;
+        QStringList whole;
+    } cases[] = {
+        {"sale",
+         CDocumentMode::Sales,
+         kSaleFields,
+         kSaleLineFields,
+         {{1, u"5"_s}, {2, u"2024-3-6"_s}, {5, u"王五"_s}, {10, u"林场"_s}},
+         {{2, u"5"_s},
+          {5, u"茶几"_s},
+          {7, u"3"_s},
+          {8, u"张"_s},
+          {9, u"123456789012.5"_s},
+          {20, u"370370367037.5"_s},
+          {21, u"大号"_s},
+          {18, u"门口卸货"_s}},
+         {u"123456789012.50"_s, u"370370367037.50"_s, u"茶几"_s, u"大号"_s, u"3"_s, u"张"_s,
+          u"门口卸货"_s, u"日期:2024-3-6"_s}},
+        {"receipt paid in cash",
+         CDocumentMode::Receipt,
+         kReceiptFields,
+         kReceiptLineFields,
+         {{1, u"12"_s}, {2, u"2025-6-16"_s}, {5, u"张三"_s}, {9, u"木工坊家具厂"_s}},
+         {{2, u"12"_s},
+          {5, u"书桌"_s},
+          {7, u"2"_s},
+          {8, u"张"_s},
+          {9, u"98765432109.87"_s},
+          {11, u"现金"_s},
+          {17, u"靠窗放"_s},
+          {19, u"197530864219.74"_s}},
+         {u"98765432109.87"_s, u"197530864219.74"_s, u"书桌"_s, u"2"_s, u"张"_s, u"靠窗放"_s,
+          u"结账方式:现金"_s, u"日期:2025-6-16"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryLists lists(c.mode, c.headerFields, c.lineFields);
+        lists.addDocument(c.document);
+        lists.addLine(c.line);
+        const QString text = printed(QString::fromLatin1(c.name).replace(u' ', u'_'),
+                                     [&] { PrintDocumentForm(lists.source, nullptr); });
+        for (const QString& s : c.whole)
+            EXPECT_TRUE(text.contains(
+                QRegularExpression(u"(^|\\s)"_s + QRegularExpression::escape(s) + u"(\\s|$)"_s)))
+                << s.toStdString() << '\n'
+                << text.toStdString();
+    }
 }
 
 TEST_F(DocumentPrintingTest, DocumentListPrintsItsColumnsUnderTheListTitle)

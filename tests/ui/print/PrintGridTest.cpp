@@ -1,16 +1,17 @@
+#include "ui/print/PrintGrid.h"
 #include "PrintTestSupport.h"
 #include "QStringPrint.h"
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
+#include "platform/clock/Clock.h"
 #include "platform/print/FontMap.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
-#include "platform/clock/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
-#include "ui/print/PrintGrid.h"
+#include "ui/print/MoneyText.h"
 #include "ui/print/PrintSettingsDlg.h"
 
 #include <QFile>
@@ -44,12 +45,14 @@ void setColumns(std::initializer_list<int> cols)
         s_job.SetColumn(c, 1);
 }
 
-// Answers the settings dialog: rows per page and fill, then OK.
-void answerSettings(int rowsPerPage, bool fill)
+// Answers the settings dialog: rows per page, fill and (when given) the table's font, then OK.
+void answerSettings(int rowsPerPage, bool fill, int bodyFont = 0)
 {
     ui::Dialog::setModalHandler([=](ui::Dialog& d) {
         auto& dlg = static_cast<CPrintSettingsDlg&>(d);
         dlg.findChildren<QLineEdit*>()[2]->setText(QString::number(rowsPerPage));
+        if (bodyFont > 0)
+            qobject_cast<QLineEdit*>(dlg.GetDlgItem(1011))->setText(QString::number(bodyFont));
         dlg.m_bFillBlankRows = fill;
         dlg.GetDlgItem(1075)->setProperty("checked", fill);
         dlg.OnOK();
@@ -368,16 +371,15 @@ TEST_F(PrintGridTest, MoneyCellsAndAlignment)
 
 TEST_F(PrintGridTest, ColumnDirectives)
 {
-    // Column 2 at a fixed 300 whatever its texts, column 4 hidden on screen (width 0) even with
+    // Column 2 at a fixed 300 while its texts fit, column 4 hidden on screen (width 0) even with
     // a fixed width, column 5 not asked for.
     s_job = CPrintJob();
     s_job.SetColumn(1, 1);
     s_job.SetColumn(2, 300);
     s_job.SetColumn(3, 1);
     s_job.SetColumn(4, 250);
-    const TableSource grid = moneyGrid({{u"1"_s, u"沙发"_s, u"123456789012345"_s, u"5"_s, u"7"_s,
-                                         u"x"_s}},
-                                       {40, 60, 60, 60, 0, 60});
+    const TableSource grid = moneyGrid(
+        {{u"1"_s, u"沙发"_s, u"1234567.8"_s, u"5"_s, u"7"_s, u"x"_s}}, {40, 60, 60, 60, 0, 60});
     const PrintColumns measured = MeasurePrintColumns(grid, pageParams(1, 2, false));
     EXPECT_EQ(measured.directives.value(0), 1);
     EXPECT_EQ(measured.directives.value(4), 0);
@@ -396,6 +398,14 @@ TEST_F(PrintGridTest, ColumnDirectives)
     // 产品名称 is widened to its title: the title's width and two font heights.
     const qreal nameWidth = PrintTextWidth(print::makeFont(u"宋体"_s, 30), u"产品名称"_s) + 60;
     EXPECT_DOUBLE_EQ(amountX, 100 + 80 + nameWidth + 300 + 15);
+
+    // A figure too wide for the fixed width widens it: the figure as printed and 20.
+    const TableSource big =
+        moneyGrid({{u"1"_s, u"沙发"_s, u"123456789012345678.5"_s, u"5"_s, u"7"_s, u"x"_s}},
+                  {40, 60, 60, 60, 0, 60});
+    EXPECT_DOUBLE_EQ(MeasurePrintColumns(big, pageParams(1, 2, false)).widths[2],
+                     PrintTextWidth(print::makeFont(u"宋体"_s, 30), u"123456789012345678.50"_s) +
+                         20);
 }
 
 TEST_F(PrintGridTest, WideGridsPrintOnlyTheFirstColumnsOfTheTable)
@@ -759,33 +769,57 @@ TEST_F(PrintGridTest, SettingsBelongToTheirList)
     EXPECT_TRUE(PrintSettingsPath(u"a/b:c"_s).endsWith(u"打印a_b_c设置.txt"_s));
 }
 
-// A print of more than a second shows its progress with 取消; 取消 stops it at the next page.
+// A print of more than a second shows its progress with 取消, from the measuring of its columns
+// on; 取消 stops it at the next step, leaves no file that looks finished and says so.
 TEST_F(PrintGridTest, LongPrintShowsProgressAndStopsOnCancel)
 {
     setColumns({1});
     qint64 now = 0;
-    // Each reading of the clock is a tenth of a second later: the work, not the machine, sets
-    // when the bar shows.
-    CProgressPace::SetClock([&] { return now += 100; });
-    QList<int> positions;
-    SetProgressHandler([&](int pos) {
-        positions << pos;
-        if (pos >= 30)
-            CancelProgressJob();
-    });
-    answerSettings(10, false);
-    const QString pdf = m_dir.file(u"long.pdf"_s);
-    print::Printer::setTestOutput(pdf);
-    EXPECT_FALSE(PrintGridRows(numberedRows(1000), u"清单"_s, s_job));
-    SetProgressHandler({});
-    CProgressPace::SetClock({});
-    ASSERT_FALSE(positions.isEmpty());
-    EXPECT_GE(positions.first(), 1);
-    EXPECT_EQ(positions.last(), 0); // the bar is hidden at the end
-    EXPECT_LT(positions.size(), 100);
+    const struct
+    {
+        int cancelAt; // the bar's position
+        bool fileBegun;
+        const char16_t* message;
+    } cases[] = {
+        // The measuring is the first fifth of the bar.
+        {10, false, u"打印已取消。"},
+        {60, true, u"打印已取消，未打完的文件已删除。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancelAt);
+        ui::MessageBox::clear();
+        now = 0;
+        // Each reading of the clock is a tenth of a second later: the work, not the machine,
+        // sets when the bar shows.
+        CProgressPace::SetClock([&] { return now += 100; });
+        const QString pdf = m_dir.file(u"long.pdf"_s);
+        QList<int> positions;
+        bool fileAtCancel = false;
+        SetProgressHandler([&](int pos) {
+            positions << pos;
+            if (pos >= c.cancelAt && !fileAtCancel) {
+                fileAtCancel = QFile::exists(pdf);
+                CancelProgressJob();
+            }
+        });
+        answerSettings(10, false);
+        print::Printer::setTestOutput(pdf);
+        EXPECT_FALSE(PrintGridRows(numberedRows(1000), u"清单"_s, s_job));
+        SetProgressHandler({});
+        CProgressPace::SetClock({});
+        ASSERT_FALSE(positions.isEmpty());
+        // The bar shows while the columns are still being measured.
+        EXPECT_GE(positions.first(), 1);
+        EXPECT_LT(positions.first(), 20);
+        EXPECT_EQ(positions.last(), 0); // the bar is hidden at the end
+        EXPECT_LT(positions.size(), 100);
+        EXPECT_EQ(fileAtCancel, c.fileBegun);
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(ui::MessageBox::shownTexts(), QStringList{QString::fromUtf16(c.message)});
+    }
 
     // A print within a second shows nothing.
-    positions.clear();
+    QList<int> positions;
     now = 0;
     CProgressPace::SetClock([&] { return now; });
     SetProgressHandler([&](int pos) { positions << pos; });
@@ -794,4 +828,200 @@ TEST_F(PrintGridTest, LongPrintShowsProgressAndStopsOnCancel)
     SetProgressHandler({});
     CProgressPace::SetClock({});
     EXPECT_TRUE(positions.isEmpty());
+}
+
+namespace {
+
+// A list whose row numbers run past 99,999 and whose figures are big: 序号 | 编号 | 产品名称 |
+// 单价 | 金额 | 备注, the row numbers from firstNumber on.
+TableSource bigFigures(int rows, int firstNumber)
+{
+    QList<QStringList> data = {
+        {u"序号"_s, u"编号"_s, u"产品名称"_s, u"单价"_s, u"金额"_s, u"备注"_s}};
+    for (int i = 0; i < rows; ++i)
+        data.append({QString::number(firstNumber + i), u"%1"_s.arg(i, 6, 10, QChar(u'0')),
+                     u"品名%1号"_s.arg(i + 1), u"123456789012.5"_s,
+                     u"%1.%2"_s.arg(87654321 - i * 1111).arg(10 + i % 89),
+                     i % 2 ? u"备注文字"_s : u"周五下午送货上门，先打电话，走后门，小心台阶"_s});
+    return TableSource(data, {40, 40, 120, 60, 60, 60});
+}
+
+// What a text shows: its span without the blanks around it.
+struct Span
+{
+    qreal from, to;
+};
+Span visible(const PrintPageModel::Text& t)
+{
+    const QString shown = t.text.trimmed();
+    const qsizetype lead = t.text.indexOf(shown);
+    const qreal from = t.x + PrintTextWidth(t.font, t.text.left(lead));
+    return {from, from + PrintTextWidth(t.font, shown)};
+}
+
+} // namespace
+
+// Every text of every page stays where it belongs, at any font: a cell (its title too) inside
+// its column, clear of the next; a page's total inside the table's borders; the date clear of
+// the line beside it. Lists (widths from the screen) and forms (fixed widths) alike, with row
+// numbers past 99,999 and figures far wider than the columns were set for.
+TEST_F(PrintGridTest, EveryTextStaysInsideItsPlace)
+{
+    const struct
+    {
+        const char* name;
+        QList<int> directives; // by column 1..5
+        QString title;
+        QString heading;
+    } kinds[] = {
+        {"list", {1, 1, 1, 1, 1}, u"产品清单"_s, QString()},
+        {"form",
+         {80, 160, 120, 135, 600},
+         u"XX公司销售单"_s,
+         u"供应商:木工坊家具厂 结账方式:现金   No:000012-002-118"_s},
+        {"company form",
+         {80, 160, 120, 135, 600},
+         u"Dovrel家具有限公司批发送货单"_s,
+         u" 客户:木工坊__________No:5"_s},
+    };
+    for (const auto& kind : kinds) {
+        s_job = CPrintJob();
+        for (int c = 1; c <= 5; ++c)
+            s_job.SetColumn(c, kind.directives[c - 1]);
+        for (int font : {20, 30, 60, 120}) {
+            for (int firstNumber : {99995, 999998}) {
+                const std::string what = std::string(kind.name) + ", font " + std::to_string(font) +
+                                         ", from " + std::to_string(firstNumber);
+                const TableSource grid = bigFigures(12, firstNumber);
+                PrintPageParams p = pageParams(1, 6, false);
+                p.title = kind.title;
+                p.text2 = kind.heading;
+                p.text3 = u"日期:2025-06-16"_s;
+                p.bodyFontHeight = font;
+                PrintColumns m = MeasurePrintColumns(grid, p);
+                FitPageTotals(p, 5, &m);
+                for (int first = 1; first < grid.rowCount(); first += 5) {
+                    p.firstRow = first;
+                    p.endRow = first + 5;
+                    const PrintPageModel page = LayoutGridPage(grid, p, m);
+                    ASSERT_TRUE(page.hasTotalRow) << what;
+                    QList<Span> heading;
+                    Span date{0, 0};
+                    int cells = 0;
+                    qreal tableTop = page.bottom;
+                    for (const QLineF& l : page.lines)
+                        if (l.x1() == p.left && l.x2() == page.tableRight)
+                            tableTop = std::min(tableTop, l.y1());
+                    for (const auto& t : page.texts) {
+                        const Span v = visible(t);
+                        if (t.text == p.text3 || t.text.contains(u"No:"_s)) {
+                            EXPECT_LE(t.y + t.font.pixelSize(), tableTop) << what;
+                        }
+                        if (t.text.startsWith(u"合计金额"_s)) {
+                            EXPECT_GE(v.from, p.left + 15) << what;
+                            EXPECT_LE(v.to, page.tableRight - 15 + 1e-6) << what;
+                            continue;
+                        }
+                        if (t.text == p.text3) {
+                            date = v;
+                            continue;
+                        }
+                        if (t.text.contains(u"No:"_s)) {
+                            // The heading's two parts, each as it shows.
+                            const QString line = t.text;
+                            const qsizetype gap = line.indexOf(u"  "_s);
+                            const QString leftPart = line.left(gap).trimmed();
+                            const qreal x =
+                                t.x + PrintTextWidth(t.font, line.left(line.indexOf(leftPart)));
+                            heading << Span{x, x + PrintTextWidth(t.font, leftPart)};
+                            const QString rightPart = line.mid(gap).trimmed();
+                            const qreal rx =
+                                t.x +
+                                PrintTextWidth(t.font, line.left(line.lastIndexOf(rightPart)));
+                            heading << Span{rx, rx + PrintTextWidth(t.font, rightPart)};
+                            continue;
+                        }
+                        for (int c : std::as_const(m.printed)) {
+                            if (t.x != p.left + m.edges[c] + 15 || t.text.trimmed() == p.title)
+                                continue;
+                            ++cells;
+                            EXPECT_LE(v.to, p.left + m.edges[c] + m.widths[c] - 5 + 1e-6)
+                                << what << " column " << c << ": " << t.text.toStdString();
+                        }
+                    }
+                    // The titles and every cell of the rows.
+                    EXPECT_EQ(cells, 6 * (1 + page.dataRows)) << what;
+                    for (const Span& h : heading)
+                        EXPECT_TRUE(h.to <= date.from || date.to <= h.from)
+                            << what << " the date over the heading";
+                }
+            }
+        }
+    }
+}
+
+// The printed list read back from the PDF, page by page, at several papers and fonts: every row
+// number past 99,999 and every figure whole and apart from its neighbours, every page's total
+// whole in both its forms.
+TEST_F(PrintGridTest, EveryFigureAndTotalReadsBackWhole)
+{
+    s_job = CPrintJob();
+    for (int c = 1; c <= 5; ++c)
+        s_job.SetColumn(c, 1);
+    const int rows = 16;
+    const TableSource grid = bigFigures(rows, 99995);
+    const struct
+    {
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation orientation;
+        int font;
+    } cases[] = {
+        {QPageSize::A4, QPageLayout::Portrait, 30},
+        {QPageSize::A5, QPageLayout::Portrait, 30},
+        {QPageSize::A5, QPageLayout::Landscape, 45},
+        {QPageSize::A4, QPageLayout::Portrait, 60},
+    };
+    for (const auto& c : cases) {
+        const std::string what =
+            QPageSize(c.paper).name().toStdString() + " font " + std::to_string(c.font);
+        print::Printer::setTestMode(true);
+        print::Printer::setTestPaper(QPageSize(c.paper), c.orientation);
+        const QString pdf = m_dir.file(u"whole.pdf"_s);
+        QFile::remove(pdf);
+        print::Printer::setTestOutput(pdf);
+        answerSettings(8, false, c.font);
+        ASSERT_TRUE(PrintGridRows(grid, u"产品清单"_s, s_job)) << what;
+        const int pages = pdfPageCount(pdf);
+        ASSERT_GE(pages, 2) << what;
+        if (qEnvironmentVariableIsSet("MERVANTA_PRINT_SHOT") && c.font == 60)
+            QFile::copy(pdf, qEnvironmentVariable("MERVANTA_PRINT_SHOT"));
+        int row = 1;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = pdfPageText(pdf, page);
+            qint64 cents = 0;
+            int onPage = 0;
+            for (; row < grid.rowCount(); ++row) {
+                const QString number = grid.text(row, 0);
+                if (!text.contains(QRegularExpression(u"(^|\\s)"_s + number + u"\\s"_s)))
+                    break;
+                ++onPage;
+                for (const QString& figure :
+                     {u"123456789012.50"_s, grid.text(row, 4), grid.text(row, 1)})
+                    EXPECT_TRUE(text.contains(QRegularExpression(
+                        u"(^|\\s)"_s + QRegularExpression::escape(figure) + u"(\\s|$)"_s)))
+                        << what << " page " << page << " row " << row << ": "
+                        << figure.toStdString() << '\n'
+                        << text.toStdString();
+                cents += std::llround(grid.text(row, 4).toDouble() * 100);
+            }
+            ASSERT_GT(onPage, 0) << what << " page " << page << '\n' << text.toStdString();
+            const QString capitals = u"合计金额："_s + AmountToChineseCapital(cents / 100.0);
+            const QString figures = u"(小写:"_s + FormatMoney(cents / 100.0) + u"元)"_s;
+            EXPECT_TRUE(text.contains(capitals) && text.contains(figures))
+                << what << " page " << page << ": " << capitals.toStdString() << ' '
+                << figures.toStdString() << '\n'
+                << text.toStdString();
+        }
+        EXPECT_EQ(row, grid.rowCount()) << what;
+    }
 }
