@@ -111,7 +111,7 @@ QString cellName(int row, int col)
     return columnName(col) + QString::number(row + 1);
 }
 
-bool parseCellName(const QString& ref, int* row, int* col)
+bool parseCellName(QStringView ref, int* row, int* col)
 {
     int i = 0;
     long long c = 0;

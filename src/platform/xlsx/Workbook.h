@@ -69,6 +69,6 @@ QString columnName(int col);
 // "A1" for (0, 0), "AB12" for (11, 27).
 QString cellName(int row, int col);
 // The reverse of cellName; false for a text that is not a cell reference.
-bool parseCellName(const QString& ref, int* row, int* col);
+bool parseCellName(QStringView ref, int* row, int* col);
 
 } // namespace xlsx
