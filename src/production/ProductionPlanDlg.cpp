@@ -4,6 +4,7 @@
 #include "core/UserRights.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
@@ -20,6 +21,7 @@
 #include "ui_ProductionPlanDlg.h"
 
 #include <QProgressBar>
+#include <optional>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -315,25 +317,46 @@ void CProductionPlanDlg::OnImportExcel()
         MessageBox::app(u"请在Excel中将文件另存为.xlsx格式后再导入！"_s);
         return;
     }
+    // One bar for the reading of the sheet and the import: the reading takes the first part.
+    constexpr qint64 kSteps = 1000;
+    constexpr qint64 kReadingSteps = 300;
+    // The bar ends before anything is shown.
+    std::optional<CProgressJob> progress(std::in_place, kSteps);
     xlsx::Reader reader;
-    if (!reader.open(path)) {
-        MessageBox::app(reader.tooLarge() ? tooLargeText() : u"打开Excel文件失败!"_s);
-        return;
-    }
-    if (!reader.selectSheet(u"sheet1"_s)) {
-        MessageBox::app(reader.tooLarge() ? tooLargeText() : u"打开 sheet1 失败!"_s);
+    reader.setProgress([&progress](qint64 done, qint64 total) {
+        return progress->Step(total > 0 ? done * kReadingSteps / total : 0);
+    });
+    const bool opened = reader.open(path);
+    if (!opened || !reader.selectSheet(u"sheet1"_s)) {
+        const bool cancelled = progress->Cancelled();
+        progress.reset();
+        if (cancelled)
+            MessageBox::app(u"导入已取消，没有保存任何行。"_s);
+        else if (reader.tooLarge())
+            MessageBox::app(tooLargeText());
+        else
+            MessageBox::app(opened ? u"打开 sheet1 失败!"_s : u"打开Excel文件失败!"_s);
         return;
     }
     GridRows rows = gridRows();
     CReport report;
     bool whole = false;
-    const bool ran = RunGuarded(this, [&] {
-        CProgressJob progress(PlanImportSteps(reader.rowCount()));
+    const qint64 steps = PlanImportSteps(reader.rowCount());
+    bool ran = false;
+    try {
         whole = ImportPlanSheet(
             PostingContextFromApp(), m_strTable,
             [&reader](int row, int column) { return reader.text(row, column); },
-            reader.rowCount(), rows, report, [&progress](qint64 done) { return progress.Step(done); });
-    });
+            reader.rowCount(), rows, report, [&](qint64 done) {
+                return progress->Step(kReadingSteps + done * (kSteps - kReadingSteps) / steps);
+            });
+        ran = true;
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+    }
+    progress.reset();
     if (ran && whole) {
         showRows(rows);
     } else {

@@ -459,9 +459,11 @@ bool Reader::selectSheet(int index)
 
 bool Reader::selectSheet(const QString& name)
 {
-    for (int i = 0; i < m_sheetNames.size(); ++i)
+    for (int i = 0; i < m_sheetNames.size(); ++i) {
+        // The sheet in hand is not read again.
         if (m_sheetNames[i].compare(name, Qt::CaseInsensitive) == 0)
-            return selectSheet(i);
+            return i == m_current || selectSheet(i);
+    }
     return false;
 }
 
