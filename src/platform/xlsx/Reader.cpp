@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -765,6 +766,9 @@ QString Reader::numberText(double value)
     // Fifteen significant digits, as the spreadsheet program keeps them.
     if (value == 0)
         return QStringLiteral("0");
+    // Whole numbers (most cells of a list) need no rounding.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
 }
 

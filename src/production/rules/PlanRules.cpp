@@ -467,6 +467,31 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
             return keys[size_t(record.added)];
         return record.key.trimmed().toLongLong();
     };
+    // The grid: each row written where the list had its record (or further down, at its own
+    // sheet row), the rows below it dropped.
+    auto place = [&](int i, const QStringList& texts) {
+        const CImported& imp = imported[size_t(i)];
+        const int r = imp.sheetRow + 1; // the sheet's row number
+        const CListed& record = listed[imp.listed];
+        const int t = qMax(imp.listed + 1, r);
+        while (rows.size() > t - 1)
+            rows.removeLast();
+        while (rows.size() < t - 1)
+            rows.append(QStringList(fieldCount + 1));
+        QStringList& row = rows[t - 2];
+        while (row.size() < fieldCount + 1)
+            row.append(QString());
+        row[0] = QString::number(t - 1);
+        for (int j = 1; j < fieldCount; ++j) {
+            if (!texts[j].isEmpty() && fields[j].name != kPicture)
+                row[j + 1] = texts[j];
+        }
+        const qint64 key = record.added >= 0 ? addedKeys[size_t(record.added)]
+                                             : (imp.adds ? addedKeys[size_t(i)] : 0);
+        row[1] = key != 0 ? QString::number(key) : record.key;
+    };
+    // The texts of the portion in hand, by field (read once for its writes and its grid rows).
+    std::vector<QStringList> texts;
     try {
         while (written < total) {
             if (!stepped(steps / 2 + qint64(written) * (steps / 2) / qMax(1, total))) {
@@ -474,6 +499,13 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
                 break;
             }
             const int end = qMin(total, written + kPlanImportPortion);
+            texts.clear();
+            for (int i = written; i < end; ++i) {
+                QStringList row(fieldCount);
+                for (int j = 1; j < fieldCount; ++j)
+                    row[j] = cell(imported[size_t(i)].sheetRow, j - 1);
+                texts.push_back(std::move(row));
+            }
             const std::vector<qint64> keys =
                 SaveTransaction(connection, CBooks::Untouched, [&] {
                     std::vector<qint64> portion = addedKeys;
@@ -481,14 +513,14 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
                     QStringList names;
                     for (int i = written; i < end; ++i) {
                         const CImported& row = imported[size_t(i)];
+                        const QStringList& cells = texts[size_t(i - written)];
                         values.clear();
                         names.clear();
                         for (int j = 1; j < fieldCount; ++j) {
-                            const QString text = cell(row.sheetRow, j - 1);
-                            if (text.isEmpty() || fields[j].name == kPicture)
+                            if (cells[j].isEmpty() || fields[j].name == kPicture)
                                 continue;
                             names << quotedNames[j];
-                            values << db::convertForField(fields[j], QVariant(text));
+                            values << db::convertForField(fields[j], QVariant(cells[j]));
                         }
                         if (row.adds) {
                             const QString sql =
@@ -510,6 +542,8 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
                     return portion;
                 });
             addedKeys = keys;
+            for (int i = written; i < end; ++i)
+                place(i, texts[size_t(i - written)]);
             written = end;
         }
     } catch (const db::DbError& error) {
@@ -518,30 +552,5 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
     }
     if (written == total && !stop.isEmpty())
         report.Refuse(stop + u"，导入已停止，"_s + keptText(written), CReport::Style::Prompt);
-
-    // The grid: each row written where the list had its record (or further down, at its own
-    // sheet row), the rows below it dropped.
-    for (int i = 0; i < written; ++i) {
-        const CImported& imp = imported[size_t(i)];
-        const int r = imp.sheetRow + 1; // the sheet's row number
-        const CListed& record = listed[imp.listed];
-        const int t = qMax(imp.listed + 1, r);
-        while (rows.size() > t - 1)
-            rows.removeLast();
-        while (rows.size() < t - 1)
-            rows.append(QStringList(fieldCount + 1));
-        QStringList& row = rows[t - 2];
-        while (row.size() < fieldCount + 1)
-            row.append(QString());
-        row[0] = QString::number(t - 1);
-        for (int j = 1; j < fieldCount; ++j) {
-            const QString text = cell(imp.sheetRow, j - 1);
-            if (!text.isEmpty() && fields[j].name != kPicture)
-                row[j + 1] = text;
-        }
-        const qint64 key = record.added >= 0 ? addedKeys[size_t(record.added)]
-                                             : (imp.adds ? addedKeys[size_t(i)] : 0);
-        row[1] = key != 0 ? QString::number(key) : record.key;
-    }
     return written == total && stop.isEmpty();
 }
