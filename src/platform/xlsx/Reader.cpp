@@ -33,6 +33,7 @@ constexpr int kMaxColumns = 16384;
 qint64 g_entryLimit = kEntryLimit;
 qint64 g_streamLimit = kStreamLimit;
 qint64 g_workbookLimit = kWorkbookLimit;
+qint64 g_cellLimit = Reader::kMaxCells;
 // Real workbooks nest a few levels; the document is refused long before a walk could get deep.
 int g_depthLimit = 64;
 
@@ -529,10 +530,10 @@ bool Reader::loadSheet(int index)
         }
         if (kind == 0)
             return true;
-        if (qint64(m_cells.size()) >= kMaxCells || m_sharedChars + ownChars > kMaxTextChars) {
+        if (qint64(m_cells.size()) >= g_cellLimit || m_sharedChars + ownChars > kMaxTextChars) {
             why = QStringLiteral("sheet \"%1\" is too large: more than %2 cells or %3 characters")
                       .arg(m_sheetNames[index])
-                      .arg(kMaxCells)
+                      .arg(g_cellLimit)
                       .arg(kMaxTextChars);
             m_tooLarge = true;
             return false;
@@ -754,8 +755,9 @@ QString Reader::text(const QString& ref) const
     return parseCellName(ref, &row, &col) ? text(row, col) : QString();
 }
 
-void Reader::setLimits(qint64 entryBytes, qint64 workbookBytes)
+void Reader::setLimits(qint64 entryBytes, qint64 workbookBytes, qint64 cells)
 {
+    g_cellLimit = cells > 0 ? cells : kMaxCells;
     g_entryLimit = entryBytes > 0 ? entryBytes : kEntryLimit;
     g_streamLimit = entryBytes > 0 ? entryBytes : kStreamLimit;
     g_workbookLimit = workbookBytes > 0 ? workbookBytes : kWorkbookLimit;

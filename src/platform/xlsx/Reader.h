@@ -68,9 +68,10 @@ public:
 
     static QString numberText(double value);
 
-    // Test seam: the most bytes one part and all parts of a workbook may unpack to (0: the
-    // defaults). A part over either limit makes open() or selectSheet() fail.
-    static void setLimits(qint64 entryBytes, qint64 workbookBytes);
+    // Test seam: the most bytes one part and all parts of a workbook may unpack to, and the most
+    // cells a sheet may hold (0: the defaults). A part over a limit makes open() or selectSheet()
+    // fail.
+    static void setLimits(qint64 entryBytes, qint64 workbookBytes, qint64 cells = 0);
 
     // One cell as kept: its place, its kind and its value or the index of its text.
     struct Stored

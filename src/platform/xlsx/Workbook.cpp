@@ -78,6 +78,17 @@ bool Workbook::save(const QString& path)
             if (e != LXW_NO_ERROR)
                 return fail(describe(e));
         }
+        // Column formats apply to number cells; formats are the workbook's, made once each.
+        QMap<int, lxw_format*> formats;
+        for (auto f = sheet->m_formats.cbegin(); f != sheet->m_formats.cend(); ++f) {
+            lxw_format* format = workbook_add_format(book);
+            if (!format)
+                return fail(QStringLiteral("cannot add a number format"));
+            const QByteArray code = f.value().toUtf8();
+            format_set_num_format(format, code.constData());
+            formats.insert(f.key(), format);
+        }
+        auto formatOf = [&](int col) { return formats.value(col, nullptr); };
         auto writeText = [&](int row, int col, const QString& value) {
             const QByteArray text = value.toUtf8();
             // An empty text is an empty cell (the writer would store a blank cell otherwise).
@@ -103,7 +114,7 @@ bool Workbook::save(const QString& path)
                 lxw_error e;
                 if (c.value().typeId() == QMetaType::Double)
                     e = worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(c.key().col),
-                                               c.value().toDouble(), nullptr);
+                                               c.value().toDouble(), formatOf(c.key().col));
                 else
                     e = writeText(row, c.key().col, c.value().toString());
                 if (e != LXW_NO_ERROR)
@@ -127,7 +138,7 @@ bool Workbook::save(const QString& path)
                 lxw_error e = LXW_NO_ERROR;
                 if (value.kind == Value::Kind::Number)
                     e = worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value.number,
-                                               nullptr);
+                                               formatOf(col));
                 else if (value.kind == Value::Kind::Text)
                     e = writeText(row, col, value.text);
                 if (e != LXW_NO_ERROR)

@@ -41,6 +41,9 @@ public:
         void setNumber(int row, int col, double value);
         // Width in characters of the default font, as the spreadsheet program counts it.
         void setColumnWidth(int col, double width);
+        // The number format of a column's number cells ("0.00": two decimals), its titles left
+        // alone.
+        void setColumnNumberFormat(int col, const QString& format) { m_formats.insert(col, format); }
         // The sheet's rows from a source; the cells set one by one lie above or below them.
         void setRows(RowSource source) { m_source = std::move(source); }
 
@@ -59,6 +62,7 @@ public:
         QString m_name;
         QMap<Key, QVariant> m_cells; // QString or double
         QMap<int, double> m_widths;
+        QMap<int, QString> m_formats;
         RowSource m_source;
     };
 

@@ -2,6 +2,7 @@
 
 #include "PrintGrid.h"
 
+#include "posting/ListColumns.h"
 #include "ui/Progress.h"
 
 #include "platform/ui/DesktopFiles.h"
@@ -105,6 +106,9 @@ bool WriteExportWorkbook(const QString& path, const QList<ExportSheet>& sheets, 
             sheet.setText(0, c, s.titles[c]);
             if (c < s.widths.size() && s.widths[c] > 0)
                 sheet.setColumnWidth(c, std::max(8.0, s.widths[c] / 7.0));
+            // Money shows two decimals; the cell keeps the number itself.
+            if (IsMoneyTitle(s.titles[c]))
+                sheet.setColumnNumberFormat(c, u"0.00"_s);
         }
         xlsx::Workbook::RowSource rows;
         rows.firstRow = 1;
