@@ -372,6 +372,14 @@ TEST_F(PlanningDlgTest, ExportAndImportRoundTripThroughAWorkbook)
     EXPECT_EQ(gridRows, tableRows);
     EXPECT_FALSE(gridRows.join(u',').contains(u"十二"_s));
 
+    // A sheet over what the reader keeps is refused as too large, nothing imported.
+    xlsx::Reader::setLimits(0, 0, 2);
+    MessageBox::clear();
+    ui::FileDialog::queueFileName(path);
+    PressButton(&dlg, u"importButton"_s);
+    xlsx::Reader::setLimits(0, 0);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"Excel文件中的工作表太大，无法导入。"_s});
+
     MessageBox::clear();
     ui::FileDialog::queueFileName(m_shop->file(u"old.xls"_s));
     PressButton(&dlg, u"importButton"_s);
