@@ -453,7 +453,7 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
     // 2. The rows in portions, each in its own transaction.
     db::Backend& b = connection.backend();
     const QString quotedTable = b.quoteIdentifier(table);
-    const QString keyName = b.quoteIdentifier(fields[0].name);
+    const QString keyColumn = b.quoteIdentifier(fields[0].name);
     QVector<QString> quotedNames;
     for (const db::FieldInfo& f : fields)
         quotedNames.append(b.quoteIdentifier(f.name));
@@ -534,7 +534,7 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
                         } else if (!names.isEmpty()) {
                             values << keyOf(row, portion);
                             b.execute(u"UPDATE "_s + quotedTable + u" SET "_s +
-                                          names.join(u"=?, "_s) + u"=? WHERE "_s + keyName +
+                                          names.join(u"=?, "_s) + u"=? WHERE "_s + keyColumn +
                                           u"=?"_s,
                                       values);
                         }
