@@ -21,8 +21,8 @@
 #include "ui_ProductionPlanDlg.h"
 
 #include <QProgressBar>
-#include <optional>
 #include <QPushButton>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -346,8 +346,9 @@ void CProductionPlanDlg::OnImportExcel()
     try {
         whole = ImportPlanSheet(
             PostingContextFromApp(), m_strTable,
-            [&reader](int row, int column) { return reader.text(row, column); },
-            reader.rowCount(), rows, report, [&](qint64 done) {
+            [&reader](int row, int column) { return reader.text(row, column); }, reader.rowCount(),
+            rows, report,
+            [&](qint64 done) {
                 return progress->Step(kReadingSteps + done * (kSteps - kReadingSteps) / steps);
             });
         ran = true;

@@ -59,58 +59,23 @@ struct Reader::Archive
     bool read(const QString& name, QByteArray* out, QString* why)
     {
         out->clear();
-        const QByteArray n = name.toUtf8();
-        why->clear();
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(zip, n.constData(), ZIP_FL_NOCASE, &st) != 0) {
-            *why = QStringLiteral("missing part %1").arg(name);
-            return false;
-        }
-        const qint64 limit = std::min(g_entryLimit, g_workbookLimit - unpacked);
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > quint64(std::max<qint64>(limit, 0))) {
-            *why = QStringLiteral("part %1 is too large").arg(name);
-            return false;
-        }
-        zip_file_t* f = zip_fopen(zip, n.constData(), ZIP_FL_NOCASE);
-        if (!f) {
-            *why = QStringLiteral("cannot read part %1: %2")
-                       .arg(name, QString::fromUtf8(zip_strerror(zip)));
-            return false;
-        }
-        char piece[64 * 1024];
-        bool ok = true;
-        for (;;) {
-            const zip_int64_t got = zip_fread(f, piece, sizeof piece);
-            if (got < 0) {
-                *why = QStringLiteral("cannot read part %1: %2")
-                           .arg(name, QString::fromUtf8(zip_file_strerror(f)));
-                ok = false;
-                break;
-            }
-            if (got == 0)
-                break;
-            if (out->size() + got > limit) {
-                *why = QStringLiteral("part %1 is too large").arg(name);
-                ok = false;
-                break;
-            }
-            out->append(piece, qsizetype(got));
-        }
-        zip_fclose(f);
-        if (!ok) {
-            out->clear();
-            return false;
-        }
-        unpacked += out->size();
-        return true;
+        bool large = false;
+        const auto append = [out](const QByteArray& piece, qint64) {
+            out->append(piece);
+            return true;
+        };
+        if (stream(name, g_entryLimit, append, why, &large))
+            return true;
+        out->clear();
+        return false;
     }
 
     // The entry's bytes handed to take a piece at a time (take returns false to stop, having
-    // set *why); false with *why set when it is missing, unreadable or over the limits. *large is
-    // set when it was over them.
-    bool stream(const QString& name, const std::function<bool(const QByteArray&, qint64 total)>& take,
-                QString* why, bool* large)
+    // set *why); false with *why set when it is missing, unreadable or over the limits (partLimit
+    // and what is left of the workbook's). *large is set when it was over them.
+    bool stream(const QString& name, qint64 partLimit,
+                const std::function<bool(const QByteArray&, qint64 total)>& take, QString* why,
+                bool* large)
     {
         const QByteArray n = name.toUtf8();
         why->clear();
@@ -120,7 +85,7 @@ struct Reader::Archive
             *why = QStringLiteral("missing part %1").arg(name);
             return false;
         }
-        const qint64 limit = std::min(g_streamLimit, g_workbookLimit - unpacked);
+        const qint64 limit = std::min(partLimit, g_workbookLimit - unpacked);
         if ((st.valid & ZIP_STAT_SIZE) && st.size > quint64(std::max<qint64>(limit, 0))) {
             *why = QStringLiteral("part %1 is too large").arg(name);
             *large = true;
@@ -161,7 +126,6 @@ struct Reader::Archive
 };
 
 namespace {
-
 
 // The deepest element nesting of the document, counted without recursion; stops counting once
 // past the limit.
@@ -247,8 +211,8 @@ public:
                     if (m_rootClosed)
                         return true;
                 }
-                *m_why = QStringLiteral("part %1 is not valid XML: %2")
-                             .arg(m_part, m_xml.errorString());
+                *m_why =
+                    QStringLiteral("part %1 is not valid XML: %2").arg(m_part, m_xml.errorString());
                 return false;
             }
             if (t == QXmlStreamReader::EndDocument) {
@@ -438,8 +402,8 @@ bool Reader::loadStrings(const QString& part)
     };
     bool large = false;
     const bool read = m_zip->stream(
-        part, [&](const QByteArray& piece, qint64) { return pump.feed(piece, token); }, &why,
-        &large);
+        part, g_streamLimit,
+        [&](const QByteArray& piece, qint64) { return pump.feed(piece, token); }, &why, &large);
     m_tooLarge = m_tooLarge || large;
     if (!read)
         m_error = why;
@@ -645,7 +609,7 @@ bool Reader::loadSheet(int index)
 
     bool large = false;
     const bool read = m_zip->stream(
-        part,
+        part, g_streamLimit,
         [&](const QByteArray& piece, qint64 total) {
             if (m_progress && !m_progress(m_zip->unpacked - unpacked, total)) {
                 why = QStringLiteral("cancelled");
@@ -659,10 +623,10 @@ bool Reader::loadSheet(int index)
         m_cells.clear();
         m_texts.clear();
         // A row or column past the sheet's edge would have callers walk billions of empty rows.
-        m_error = outside ? QStringLiteral("sheet \"%1\" has a cell outside the sheet")
-                                .arg(m_sheetNames[index])
-                          : QStringLiteral("cannot read sheet \"%1\": %2")
-                                .arg(m_sheetNames[index], why);
+        m_error =
+            outside ? QStringLiteral("sheet \"%1\" has a cell outside the sheet")
+                          .arg(m_sheetNames[index])
+                    : QStringLiteral("cannot read sheet \"%1\": %2").arg(m_sheetNames[index], why);
         return false;
     }
     if (!sorted) {

@@ -69,7 +69,8 @@ bool Workbook::save(const QString& path)
 
     for (const auto& sheet : m_sheets) {
         const QByteArray name = sheet->m_name.toUtf8();
-        lxw_worksheet* ws = workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
+        lxw_worksheet* ws =
+            workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
         if (!ws)
             return fail(QStringLiteral("invalid sheet name \"%1\"").arg(sheet->m_name));
         for (auto w = sheet->m_widths.cbegin(); w != sheet->m_widths.cend(); ++w) {
@@ -106,8 +107,8 @@ bool Workbook::save(const QString& path)
         auto writeCells = [&](bool above) {
             for (auto c = sheet->m_cells.cbegin(); c != sheet->m_cells.cend(); ++c) {
                 const int row = c.key().row;
-                if (source.rows > 0 && (above ? row >= source.firstRow
-                                              : row < source.firstRow + source.rows))
+                if (source.rows > 0 &&
+                    (above ? row >= source.firstRow : row < source.firstRow + source.rows))
                     continue;
                 if (source.rows == 0 && !above)
                     break;

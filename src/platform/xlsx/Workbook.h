@@ -43,7 +43,10 @@ public:
         void setColumnWidth(int col, double width);
         // The number format of a column's number cells ("0.00": two decimals), its titles left
         // alone.
-        void setColumnNumberFormat(int col, const QString& format) { m_formats.insert(col, format); }
+        void setColumnNumberFormat(int col, const QString& format)
+        {
+            m_formats.insert(col, format);
+        }
         // The sheet's rows from a source; the cells set one by one lie above or below them.
         void setRows(RowSource source) { m_source = std::move(source); }
 

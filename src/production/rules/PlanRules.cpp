@@ -373,7 +373,7 @@ QString cellRefusal(const db::FieldInfo& field, const QString& text, const QStri
         db::convertForField(field, QVariant(text));
     } catch (const db::DbError& error) {
         return u"单元格%1的内容“%2”不能存入%3（%4）"_s.arg(cellName, text, field.name,
-                                                          error.description());
+                                                           error.description());
     }
     return {};
 }
@@ -396,7 +396,7 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
     // matches the first record of its text.
     struct CListed
     {
-        QString key; // empty for a record the import adds, until it is written
+        QString key;    // empty for a record the import adds, until it is written
         int added = -1; // the import's row that adds it
     };
     QVector<CListed> listed;
@@ -506,41 +506,39 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
                     row[j] = cell(imported[size_t(i)].sheetRow, j - 1);
                 texts.push_back(std::move(row));
             }
-            const std::vector<qint64> keys =
-                SaveTransaction(connection, CBooks::Untouched, [&] {
-                    std::vector<qint64> portion = addedKeys;
-                    QVariantList values;
-                    QStringList names;
-                    for (int i = written; i < end; ++i) {
-                        const CImported& row = imported[size_t(i)];
-                        const QStringList& cells = texts[size_t(i - written)];
-                        values.clear();
-                        names.clear();
-                        for (int j = 1; j < fieldCount; ++j) {
-                            if (cells[j].isEmpty() || fields[j].name == kPicture)
-                                continue;
-                            names << quotedNames[j];
-                            values << db::convertForField(fields[j], QVariant(cells[j]));
-                        }
-                        if (row.adds) {
-                            const QString sql =
-                                names.isEmpty()
-                                    ? u"INSERT INTO "_s + quotedTable + u" DEFAULT VALUES"_s
-                                    : u"INSERT INTO "_s + quotedTable + u" ("_s +
-                                          names.join(u',') + u") VALUES ("_s +
-                                          QStringList(names.size(), u"?"_s).join(u',') + u')';
-                            b.insert(table, sql, values);
-                            portion[size_t(i)] = b.lastInsertId(table);
-                        } else if (!names.isEmpty()) {
-                            values << keyOf(row, portion);
-                            b.execute(u"UPDATE "_s + quotedTable + u" SET "_s +
-                                          names.join(u"=?, "_s) + u"=? WHERE "_s + keyColumn +
-                                          u"=?"_s,
-                                      values);
-                        }
+            const std::vector<qint64> keys = SaveTransaction(connection, CBooks::Untouched, [&] {
+                std::vector<qint64> portion = addedKeys;
+                QVariantList values;
+                QStringList names;
+                for (int i = written; i < end; ++i) {
+                    const CImported& row = imported[size_t(i)];
+                    const QStringList& cells = texts[size_t(i - written)];
+                    values.clear();
+                    names.clear();
+                    for (int j = 1; j < fieldCount; ++j) {
+                        if (cells[j].isEmpty() || fields[j].name == kPicture)
+                            continue;
+                        names << quotedNames[j];
+                        values << db::convertForField(fields[j], QVariant(cells[j]));
                     }
-                    return portion;
-                });
+                    if (row.adds) {
+                        const QString sql =
+                            names.isEmpty()
+                                ? u"INSERT INTO "_s + quotedTable + u" DEFAULT VALUES"_s
+                                : u"INSERT INTO "_s + quotedTable + u" ("_s + names.join(u',') +
+                                      u") VALUES ("_s +
+                                      QStringList(names.size(), u"?"_s).join(u',') + u')';
+                        b.insert(table, sql, values);
+                        portion[size_t(i)] = b.lastInsertId(table);
+                    } else if (!names.isEmpty()) {
+                        values << keyOf(row, portion);
+                        b.execute(u"UPDATE "_s + quotedTable + u" SET "_s + names.join(u"=?, "_s) +
+                                      u"=? WHERE "_s + keyColumn + u"=?"_s,
+                                  values);
+                    }
+                }
+                return portion;
+            });
             addedKeys = keys;
             for (int i = written; i < end; ++i)
                 place(i, texts[size_t(i - written)]);

@@ -105,5 +105,4 @@ constexpr int kPlanImportPortion = 2000;
 // rows become what the grid shows afterwards. False when the import stopped short of the sheet's
 // end.
 bool ImportPlanSheet(const CPostingContext& context, const QString& table, const SheetCellFn& cell,
-                     int sheetRows, GridRows& rows, CReport& report,
-                     const ImportStepFn& step = {});
+                     int sheetRows, GridRows& rows, CReport& report, const ImportStepFn& step = {});

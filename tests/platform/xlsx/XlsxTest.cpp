@@ -2,11 +2,11 @@
 #include "TestFolder.h"
 #include "platform/xlsx/Reader.h"
 #include "platform/xlsx/Workbook.h"
+#include "StoredPart.h"
 #include "ZipBuilder.h"
 
 #include <QFile>
 
-#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -203,29 +203,6 @@ TEST(XlsxReader, ReadsNestedRunsInOrder)
     EXPECT_EQ(r.rowCount(), 2);
     EXPECT_EQ(r.columnCount(), 3);
 }
-
-namespace {
-
-// One part of a written workbook, as stored.
-QByteArray storedPart(const QString& path, const char* name)
-{
-    int err = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!zip)
-        return "no zip";
-    QByteArray out;
-    if (zip_file_t* f = zip_fopen(zip, name, 0)) {
-        char buffer[4096];
-        zip_int64_t got;
-        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
-            out.append(buffer, qsizetype(got));
-        zip_fclose(f);
-    }
-    zip_discard(zip);
-    return out;
-}
-
-} // namespace
 
 // A sheet is bounded by the cells it holds, not by its file: over the bound it is refused as too
 // large (unlike a broken one), and the cells out of order or written twice read as the last.

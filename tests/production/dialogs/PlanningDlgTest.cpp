@@ -1,9 +1,11 @@
 #include "PdfText.h"
 #include "PressButton.h"
+#include "ScopedProgressCancel.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
@@ -16,10 +18,8 @@
 #include "production/ProductionPlanDlg.h"
 #include "production/ProductionPurchaseDlg.h"
 #include "production/bom/BomFiles.h"
-#include "ui/DispatchRegistry.h"
-#include "platform/db/Backend.h"
 #include "production/rules/PlanRules.h"
-#include "ui/Progress.h"
+#include "ui/DispatchRegistry.h"
 #include "ui/print/ExportGrid.h"
 #include "ui/print/PrintGrid.h"
 
@@ -494,20 +494,15 @@ TEST_F(PlanningDlgTest, CancelledImportSaysWhatItKept)
     CProductionPlanDlg dlg;
     dlg.m_strTable = u"生产计划表"_s;
     dlg.initDialog();
-    qint64 now = 0;
-    CProgressPace::SetClock([&] { return now += 100; });
-    QList<int> positions;
-    SetProgressHandler([&](int pos) {
-        positions << pos;
-        // Past the reading (30 %) and the checks (65 %): within the writing of the portions.
-        if (pos >= 70)
-            CancelProgressJob();
-    });
     MessageBox::clear();
     ui::FileDialog::queueFileName(m_shop->file(u"big.xlsx"_s));
-    PressButton(&dlg, u"importButton"_s);
-    SetProgressHandler({});
-    CProgressPace::SetClock({});
+    QList<int> positions;
+    {
+        // Past the reading (30 %) and the checks (65 %): within the writing of the portions.
+        const ScopedProgressCancel progress(70);
+        PressButton(&dlg, u"importButton"_s);
+        positions = progress.positions();
+    }
     ASSERT_FALSE(positions.isEmpty());
     EXPECT_EQ(positions.last(), 0);
     const QString kept = stored(u"SELECT COUNT(*) FROM 生产计划表"_s);

@@ -2,6 +2,7 @@
 #include "PrintTestSupport.h"
 #include "QStringPrint.h"
 #include "ScopedEnv.h"
+#include "ScopedProgressCancel.h"
 #include "TestFolder.h"
 #include "platform/ui/DesktopFiles.h"
 #include "platform/ui/MessageBox.h"
@@ -9,7 +10,6 @@
 #include "platform/xlsx/Workbook.h"
 #include "ui/grid/GridCtrl.h"
 #include "posting/ListColumns.h"
-#include "ui/Progress.h"
 #include "ui/print/ExportGrid.h"
 
 #include <QDir>
@@ -235,18 +235,14 @@ TEST_F(ExportGridTest, CancelledExportLeavesNoFile)
     const TableSource grid(rows, {40, 80, 60});
     const QString before = ExportSeam::lastPath();
     ExportSeam::setSuppressOpen(true);
-    qint64 now = 0;
-    CProgressPace::SetClock([&] { return now += 100; });
-    QList<int> positions;
-    SetProgressHandler([&](int pos) {
-        positions << pos;
-        if (pos >= 30)
-            CancelProgressJob();
-    });
     ui::MessageBox::clear();
-    const QString path = ExportGridToExcel(grid, {u"名称"_s, u"金额"_s}, grid.rowCount(), 2);
-    SetProgressHandler({});
-    CProgressPace::SetClock({});
+    QString path;
+    QList<int> positions;
+    {
+        const ScopedProgressCancel progress(30);
+        path = ExportGridToExcel(grid, {u"名称"_s, u"金额"_s}, grid.rowCount(), 2);
+        positions = progress.positions();
+    }
     ExportSeam::setSuppressOpen(false);
     EXPECT_TRUE(path.isEmpty());
     EXPECT_EQ(ExportSeam::lastPath(), before);
