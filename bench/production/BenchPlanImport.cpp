@@ -14,7 +14,6 @@
 #include "posting/Report.h"
 #include "production/rules/PlanRules.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -157,13 +156,9 @@ BENCHMARK(BM_ImportSheet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QCoreApplication app(argc, argv);
+    bench::BenchmarkRun run(argc, argv);
     platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 31), QTime(9, 0)));
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const RatioReporter& reporter = run.Run();
     for (const char* name : {"BM_WriteSheet", "BM_ReadSheet", "BM_ImportSheet"}) {
         const auto small = reporter.times.find(std::string(name) + "/10000/iterations:1");
         const auto big = reporter.times.find(std::string(name) + "/100000/iterations:1");

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace xlsx {
 
 namespace {
@@ -264,6 +266,17 @@ struct TextCollector
     bool takes() const { return inT > 0 && inGuide == 0; }
 };
 
+// Whether chars of text are more than a workbook keeps; *why then says so of what.
+bool tooMuchText(qint64 chars, const QString& what, QString* why)
+{
+    if (chars <= Reader::kMaxTextChars)
+        return false;
+    *why = QStringLiteral("%1 is too large: more than %2 characters")
+               .arg(what)
+               .arg(Reader::kMaxTextChars);
+    return true;
+}
+
 bool parseRef(QStringView ref, int* row, int* col)
 {
     return parseCellName(ref, row, col);
@@ -386,10 +399,7 @@ bool Reader::loadStrings(const QString& part)
         case QXmlStreamReader::Characters:
             if (inItem && item.takes()) {
                 item.text += xml.text();
-                if (m_sharedChars + item.text.size() > kMaxTextChars) {
-                    why = QStringLiteral("part %1 is too large: more than %2 characters")
-                              .arg(part)
-                              .arg(kMaxTextChars);
+                if (tooMuchText(m_sharedChars + item.text.size(), u"part "_s + part, &why)) {
                     m_tooLarge = true;
                     return false;
                 }
@@ -592,10 +602,8 @@ bool Reader::loadSheet(int index)
                 }
             } else if (inInline && inlineText.takes()) {
                 inlineText.text += xml.text();
-                if (m_sharedChars + ownChars + inlineText.text.size() > kMaxTextChars) {
-                    why = QStringLiteral("sheet \"%1\" is too large: more than %2 characters")
-                              .arg(m_sheetNames[index])
-                              .arg(kMaxTextChars);
+                if (tooMuchText(m_sharedChars + ownChars + inlineText.text.size(),
+                                u"sheet \""_s + m_sheetNames[index] + u'"', &why)) {
                     m_tooLarge = true;
                     return false;
                 }
