@@ -480,7 +480,7 @@ bool Reader::loadSheet(int index)
         quint32 kind = 0;
         if (type == u"s") {
             bool ok = false;
-            const int i = value.trimmed().toInt(&ok);
+            const int i = QStringView(value).trimmed().toInt(&ok);
             if (ok && i >= 0 && size_t(i) < m_shared.size() && !m_shared[size_t(i)].isEmpty()) {
                 kind = kSharedText;
                 cell.text = i;
@@ -495,10 +495,10 @@ bool Reader::loadSheet(int index)
             }
         } else if (type == u"b") {
             kind = kBoolean;
-            cell.number = value.trimmed().toInt() != 0 ? 1 : 0;
+            cell.number = QStringView(value).trimmed().toInt() != 0 ? 1 : 0;
         } else if (hasValue) {
             bool ok = false;
-            cell.number = value.trimmed().toDouble(&ok);
+            cell.number = QStringView(value).trimmed().toDouble(&ok);
             if (ok)
                 kind = kNumber;
         }
