@@ -60,6 +60,10 @@ bool asNumber(const QString& s, double* value)
         return false;
     bool ok = false;
     *value = s.toDouble(&ok);
+    // A number cell keeps fifteen significant digits: the figure is the number those read as
+    // (so that the cell reads back as the same number).
+    if (ok && digits > 15)
+        *value = QString::number(*value, 'g', 15).toDouble(&ok);
     return ok;
 }
 

@@ -43,7 +43,7 @@ TEST_F(ExportGridTest, VisibleColumnsWithTitlesAndTypedCells)
                             {u"2"_s, u"8"_s, u"0012"_s, u"茶几"_s, u"1200"_s, u"-3.5"_s,
                              u"123456789012345678"_s},
                             {u"3"_s, u"9"_s, u"3"_s, u"板材"_s, u"40288057261.370003"_s,
-                             u"0.300000"_s, u""_s}},
+                             u"0.300000"_s, u"123456789012.123456"_s}},
                            {40, 4, 60, 120, 5, 50, 80});
     const QStringList titles = {u"编码"_s, u"产品编码"_s, u"产品名称"_s, u"数量"_s, u"单价"_s,
                                 u"备注"_s};
@@ -80,6 +80,8 @@ TEST_F(ExportGridTest, VisibleColumnsWithTitlesAndTypedCells)
         // A figure with a fraction is the number it reads as, "%f" digits or not.
         {u"C4", Reader::Cell::Type::Number, u"40288057261.37"},
         {u"D4", Reader::Cell::Type::Number, u"0.3"},
+        // Past fifteen digits, the fifteen a number cell keeps.
+        {u"E4", Reader::Cell::Type::Number, u"123456789012.123"},
     };
     for (const auto& c : cells) {
         int row, col;
@@ -87,6 +89,7 @@ TEST_F(ExportGridTest, VisibleColumnsWithTitlesAndTypedCells)
         EXPECT_EQ(r.cell(row, col).type, c.type) << QString::fromUtf16(c.ref).toStdString();
         EXPECT_EQ(r.text(row, col), QString::fromUtf16(c.text));
     }
+    EXPECT_EQ(r.cell(3, 4).number, 123456789012.123);
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
 }
 
