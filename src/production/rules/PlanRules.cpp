@@ -418,7 +418,7 @@ bool ImportPlanSheet(const CPostingContext& context, const QString& table, const
     QString stop;
     const qint64 steps = PlanImportSteps(sheetRows);
     auto stepped = [&](qint64 done) { return !step || step(qMin(done, steps)); };
-    for (int r = 1; stop.isEmpty(); ++r) {
+    for (int r = 1; stop.isEmpty() && r < sheetRows; ++r) {
         if (r % 1024 == 0 && !stepped(r)) {
             report.Refuse(u"导入已取消，"_s + keptText(0), CReport::Style::Prompt);
             return false;

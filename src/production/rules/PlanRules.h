@@ -95,8 +95,8 @@ using ImportStepFn = std::function<bool(qint64 done)>;
 qint64 PlanImportSteps(int sheetRows);
 // The rows an import writes in one transaction.
 constexpr int kPlanImportPortion = 2000;
-// Rows from sheet row 2 up to the first whose columns A..I are all empty (or sheetRows, the rows
-// the sheet holds, titles included); column A is matched against the listed records' second field
+// Rows from sheet row 2 up to the first whose columns A..I are all empty, within the sheetRows
+// the sheet holds (titles included); column A is matched against the listed records' second field
 // (rows[k][2]); a match is updated, any other row added; sheet column j goes to field j, empty
 // cells and 图片 never written. Every cell is checked before anything is written: the first one its
 // column cannot hold (a fraction in a whole-number column included) stops the import there,
