@@ -5,6 +5,7 @@
 // keeps near 10.
 
 #include "../support/BenchSupport.h"
+#include "../support/ShopContext.h"
 #include "core/ProgramFolder.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
@@ -119,13 +120,7 @@ void BM_ImportSheet(benchmark::State& state)
         state.SkipWithError("the sheet was not written");
         return;
     }
-    CPostingContext context;
-    context.connection = s.connection.get();
-    context.operatorName = u"张三"_s;
-    context.rights = 99;
-    context.now = platform::Clock::now();
-    context.dataFolder = s.folder;
-    context.appFolder = s.folder;
+    const CPostingContext context = bench::ShopContext(s.connection.get(), s.folder);
     for (auto _ : state) {
         state.PauseTiming();
         s.connection->execute(u"DELETE FROM 生产计划表"_s);
