@@ -8,6 +8,7 @@
 // the end.
 
 #include "../support/BenchSupport.h"
+#include "../support/ShopContext.h"
 #include "core/ProgramFolder.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
@@ -205,13 +206,7 @@ void BM_PurchaseNeeds(benchmark::State& state)
 void BM_PurchasePlan(benchmark::State& state)
 {
     Shop& s = shop();
-    CPostingContext context;
-    context.connection = s.connection.get();
-    context.operatorName = u"张三"_s;
-    context.rights = 99;
-    context.now = platform::Clock::now();
-    context.dataFolder = s.folder;
-    context.appFolder = s.folder;
+    const CPostingContext context = bench::ShopContext(s.connection.get(), s.folder);
     int lines = 0;
     for (auto _ : state) {
         CReport report;

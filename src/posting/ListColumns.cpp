@@ -90,3 +90,10 @@ bool IsProductTextField(const QString& field)
 {
     return field == u"产品名称"_s || field == u"产品类别"_s || field == u"规格型号"_s;
 }
+
+bool IsMoneyTitle(const QString& title)
+{
+    const QString t = title.trimmed();
+    return t.endsWith(u"金额"_s) || t.endsWith(u'价') || t == u"应收款"_s || t == u"应付款"_s ||
+           t == u"余额"_s;
+}

@@ -44,3 +44,8 @@ QStringList ListRowTexts(const db::Recordset& rs, const QVector<QVariant>& value
 // A product's name, category and size read from the left in every list that shows them; the
 // other fields of a product list are centred.
 bool IsProductTextField(const QString& field);
+
+// A list column that holds money, by its title: 金额 and every title ending in it (应收金额,
+// 出库金额), prices (单价, 最后进价: titles ending in 价), 应收款, 应付款 and 余额. A sheet shows
+// them with two decimals.
+bool IsMoneyTitle(const QString& title);

@@ -4,6 +4,7 @@
 #include "core/UserRights.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
@@ -12,6 +13,7 @@
 #include "production/rules/PlanRules.h"
 #include "production/rules/PurchaseNeeds.h"
 #include "ui/CategoryTreePanel.h"
+#include "ui/ListGridFill.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/ExportGrid.h"
@@ -20,6 +22,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -33,6 +36,15 @@ constexpr int kFirstPart = 6;    // 1日 / 1月
 const QColor kBack(255, 255, 224);
 const QColor kWeekShade(204, 232, 207);
 const QColor kMismatch(70, 160, 80);
+
+// A sheet that holds more than the reader keeps.
+QString tooLargeText()
+{
+    return u"Excel文件中的工作表太大，无法导入。"_s;
+}
+
+// The fill reads the records this many at a time.
+constexpr int kFillPortionRows = 4096;
 
 const LAYOUTENTRY kLayout[] = {
     {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},    {1002, LAYOUT_MOVE_XY, 100},
@@ -139,49 +151,82 @@ void CProductionPlanDlg::OnInitDialog()
 void CProductionPlanDlg::openList()
 {
     m_strListQuery = PlanListQuery(m_strTable, m_strCategoryPath);
-    m_pPlanRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListQuery.sql,
-                                                m_strListQuery.values);
-}
-
-void CProductionPlanDlg::markRow(int r)
-{
-    if (!isPlan())
-        return;
-    const bool daily = m_strTable == DailyPlanTable();
-    const int parts = daily ? 31 : 12;
-    QStringList texts;
-    for (int c = kFirstPart; c < kFirstPart + parts && c < m_grid.GetColumnCount(); ++c) {
-        texts << m_grid.GetItemText(r, c);
-        if (daily && DayShaded(platform::Clock::today(), c - kFirstPart + 1))
-            m_grid.SetCellBackColor(r, c, kWeekShade);
-    }
-    if (TargetMismatch(m_grid.GetItemText(r, kTargetColumn), texts))
-        m_grid.SetCellBackColor(r, kTargetColumn, kMismatch);
+    // Read as the fill walks it, a portion at a time: the list holds its rows, the recordset one
+    // portion of them.
+    m_pPlanRs = std::make_unique<db::Recordset>();
+    m_pPlanRs->openForward(*theApp.m_pConnection, m_strListQuery.sql, kFillPortionRows,
+                           m_strListQuery.values);
 }
 
 void CProductionPlanDlg::FillPlanGrid()
 {
     m_grid.SetRowCount(1);
     m_filled.Clear();
-    QVector<QStringList> rows;
-    if (m_pPlanRs) {
+    if (!m_pPlanRs)
+        return;
+    const bool daily = m_strTable == DailyPlanTable();
+    const int parts = daily ? 31 : 12;
+    const int columns = m_nFieldCount + 1;
+    const int lastPart = qMin(kFirstPart + parts, columns) - 1;
+    const CColumnMap map = PlainColumnMap(m_nFieldCount);
+    QVector<quint32> formats;
+    for (int c = 0; c < columns; ++c)
+        formats.append(m_leftAligned.value(c) ? CGridCtrl::kLeftCell : kCentreFormat);
+    const QDate today = platform::Clock::today();
+    QString read;
+    QString text;
+    std::vector<quint32> readEnds(static_cast<size_t>(columns));
+    std::vector<quint32> ends(static_cast<size_t>(columns));
+    bool firstMismatch = false;
+    int r = 0;
+    {
+        const CGridRedrawOff redrawOff(m_grid);
         for (m_pPlanRs->moveFirst(); !m_pPlanRs->isEOF(); m_pPlanRs->moveNext()) {
-            QStringList row = {QString::number(rows.size() + 1)};
-            for (int f = 0; f < m_pPlanRs->fieldCount(); ++f)
-                row << PlanCellText(fieldtext::FieldText(*m_pPlanRs, f));
-            rows.append(row);
-            m_filled.Remember(*m_pPlanRs);
+            ++r;
+            ListRowText(*m_pPlanRs, map, r, read, readEnds.data());
+            // A stored 0 is shown empty; the target and the day or month figures are summed.
+            text.resize(0);
+            qint64 sum = 0;
+            qint64 target = 0;
+            for (int c = 0; c < columns; ++c) {
+                const quint32 from = c == 0 ? 0 : readEnds[size_t(c) - 1];
+                const QStringView cell = QStringView(read).mid(from, readEnds[size_t(c)] - from);
+                if (c == 0 || cell != u"0")
+                    text.append(cell);
+                ends[size_t(c)] = quint32(text.size());
+                if (c == kTargetColumn)
+                    target = qint64(fieldtext::LeadingNumber(cell.toString()));
+                else if (c >= kFirstPart && c <= lastPart && !cell.isEmpty())
+                    sum += qint64(fieldtext::LeadingNumber(cell.toString()));
+            }
+            m_filled.Keep(*m_pPlanRs);
+            if (r >= m_grid.GetRowCount())
+                m_grid.SetRowCount(r + 1);
+            m_grid.SetRowHeight(r, 18);
+            m_grid.SetRowText(r, text, ends.data(), columns);
+            // Every row looks like the first but for the target's mark: the first is styled,
+            // the others take its styles.
+            if (r == 1) {
+                m_grid.SetItemFormats(1, 0, formats);
+                for (int c = kFirstPart; daily && c <= lastPart; ++c) {
+                    if (DayShaded(today, c - kFirstPart + 1))
+                        m_grid.SetCellBackColor(1, c, kWeekShade);
+                }
+            } else {
+                m_grid.CopyRowStyles(1, r);
+            }
+            const bool mismatch = isPlan() && columns > kTargetColumn && target != sum;
+            if (mismatch && r == 1)
+                firstMismatch = true;
+            else if (mismatch)
+                m_grid.SetCellBackColor(r, kTargetColumn, kMismatch);
         }
+        m_grid.SetRowCount(r + 1);
+        if (firstMismatch)
+            m_grid.SetCellBackColor(1, kTargetColumn, kMismatch);
     }
-    m_grid.SetRowCount(int(rows.size()) + 1);
-    for (int r = 1; r <= rows.size(); ++r) {
-        m_grid.SetRowHeight(r, 18);
-        m_grid.SetItemTexts(r, 0, rows[r - 1]);
-        for (int c = 0; c <= m_nFieldCount; ++c)
-            m_grid.SetItemFormat(r, c,
-                                 m_leftAligned.value(c) ? CGridCtrl::kLeftCell : kCentreFormat);
-        markRow(r);
-    }
+    // The rows are in the list now: the recordset lets its last portion go.
+    m_pPlanRs.reset();
     m_nRowCount = m_grid.GetRowCount();
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
@@ -272,23 +317,48 @@ void CProductionPlanDlg::OnImportExcel()
         MessageBox::app(u"请在Excel中将文件另存为.xlsx格式后再导入！"_s);
         return;
     }
+    // One bar for the reading of the sheet and the import: the reading takes the first part.
+    constexpr qint64 kSteps = 1000;
+    constexpr qint64 kReadingSteps = 300;
+    // The bar ends before anything is shown.
+    std::optional<CProgressJob> progress(std::in_place, kSteps);
     xlsx::Reader reader;
-    if (!reader.open(path)) {
-        MessageBox::app(u"打开Excel文件失败!"_s);
-        return;
-    }
-    if (!reader.selectSheet(u"sheet1"_s)) {
-        MessageBox::app(u"打开 sheet1 失败!"_s);
+    reader.setProgress([&progress](qint64 done, qint64 total) {
+        return progress->Step(total > 0 ? done * kReadingSteps / total : 0);
+    });
+    const bool opened = reader.open(path);
+    if (!opened || !reader.selectSheet(u"sheet1"_s)) {
+        const bool cancelled = progress->Cancelled();
+        progress.reset();
+        if (cancelled)
+            MessageBox::app(u"导入已取消，没有保存任何行。"_s);
+        else if (reader.tooLarge())
+            MessageBox::app(tooLargeText());
+        else
+            MessageBox::app(opened ? u"打开 sheet1 失败!"_s : u"打开Excel文件失败!"_s);
         return;
     }
     GridRows rows = gridRows();
     CReport report;
-    const bool ran = RunGuarded(this, [&] {
-        ImportPlanSheet(
+    bool whole = false;
+    const qint64 steps = PlanImportSteps(reader.rowCount());
+    bool ran = false;
+    try {
+        whole = ImportPlanSheet(
             PostingContextFromApp(), m_strTable,
-            [&reader](int row, int column) { return reader.text(row, column); }, rows, report);
-    });
-    if (ran && !report.Refused()) {
+            [&reader](int row, int column) { return reader.text(row, column); }, reader.rowCount(),
+            rows, report,
+            [&](qint64 done) {
+                return progress->Step(kReadingSteps + done * (kSteps - kReadingSteps) / steps);
+            });
+        ran = true;
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+    }
+    progress.reset();
+    if (ran && whole) {
         showRows(rows);
     } else {
         // An import that stopped shows what it saved: the list as the table now holds it, not

@@ -60,7 +60,6 @@ private:
     void openList();
     GridRows gridRows() const;
     void showRows(const GridRows& rows);
-    void markRow(int row);
 
     std::unique_ptr<Ui::CProductionPlanDlg> m_ui;
     CCategoryTreePanel* m_categories = nullptr;

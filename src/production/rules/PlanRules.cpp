@@ -3,8 +3,10 @@
 #include "core/Rights.h"
 #include "core/UserRights.h"
 #include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
 #include "platform/db/InList.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Value.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
@@ -15,6 +17,10 @@
 #include "posting/TextRules.h"
 #include "production/bom/BomFiles.h"
 #include "production/rules/ProductionQuery.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -338,41 +344,136 @@ QString SheetCellName(int row, int column)
     return letters + QString::number(row + 1);
 }
 
-void ImportPlanSheet(const CPostingContext& context, const QString& table, const SheetCellFn& cell,
-                     GridRows& rows, CReport& report)
+namespace {
+
+bool isWholeNumber(db::FieldType type)
+{
+    return type == db::FieldType::SmallInt || type == db::FieldType::Integer;
+}
+
+// What a stopped import kept, after the reason it stopped.
+QString keptText(int written)
+{
+    return written == 0 ? u"没有保存任何行。"_s : u"此前的%1行已保存。"_s.arg(written);
+}
+
+// The refusal of one sheet cell for its field, "" when the field takes it.
+QString cellRefusal(const db::FieldInfo& field, const QString& text, const QString& cellName)
+{
+    const fieldtext::CFieldRefusal refusal = fieldtext::CheckFieldText(field, text);
+    if (!refusal.IsEmpty())
+        return u"单元格%1的内容“%2”不能存入%3"_s.arg(cellName, text, field.name);
+    if (isWholeNumber(field.type)) {
+        // A whole-number column would round it: 12.5 is no count of pieces.
+        const std::optional<double> value = db::parseNumberText(text);
+        if (value && *value != std::floor(*value))
+            return u"单元格%1的内容“%2”不是整数，不能存入%3"_s.arg(cellName, text, field.name);
+    }
+    try {
+        db::convertForField(field, QVariant(text));
+    } catch (const db::DbError& error) {
+        return u"单元格%1的内容“%2”不能存入%3（%4）"_s.arg(cellName, text, field.name,
+                                                           error.description());
+    }
+    return {};
+}
+
+} // namespace
+
+qint64 PlanImportSteps(int sheetRows)
+{
+    // The cells checked, then the rows written: each counts once.
+    return 2 * qint64(qMax(1, sheetRows));
+}
+
+bool ImportPlanSheet(const CPostingContext& context, const QString& table, const SheetCellFn& cell,
+                     int sheetRows, GridRows& rows, CReport& report, const ImportStepFn& step)
 {
     db::Connection& connection = context.Db();
     const QVector<db::FieldInfo> fields = TableFields(connection, table);
     const int fieldCount = int(fields.size());
-    // The listed records by the text of their second field, and those the import adds.
+    // The listed records by the text of their second field, and those the import adds: a row
+    // matches the first record of its text.
     struct CListed
     {
-        QString match;
-        QString key;
+        QString key;    // empty for a record the import adds, until it is written
+        int added = -1; // the import's row that adds it
     };
     QVector<CListed> listed;
+    QHash<QString, int> byMatch;
     for (const QStringList& row : std::as_const(rows))
-        listed.append({row.value(2), row.value(1)});
+        listed.append({row.value(1), -1});
+    // insert() replaces: walked backwards, the first record of a text is the one kept.
+    for (int i = int(listed.size()) - 1; i >= 0; --i)
+        byMatch.insert(rows[i].value(2), i);
 
-    for (int r = 2;; ++r) {
-        QStringList cells;
-        bool empty = true;
-        for (int j = 1; j <= qMax(9, fieldCount - 1); ++j) {
-            cells << cell(r - 1, j - 1);
-            if (j <= 9 && !cells.back().isEmpty())
-                empty = false;
+    // 1. Every cell is checked before anything is written.
+    struct CImported
+    {
+        int sheetRow = 0;  // from 0
+        int listed = -1;   // the record it writes, in listed
+        bool adds = false; // a new record
+    };
+    std::vector<CImported> imported;
+    QString stop;
+    const qint64 steps = PlanImportSteps(sheetRows);
+    auto stepped = [&](qint64 done) { return !step || step(qMin(done, steps)); };
+    for (int r = 1; stop.isEmpty() && r < sheetRows; ++r) {
+        if (r % 1024 == 0 && !stepped(r)) {
+            report.Refuse(u"导入已取消，"_s + keptText(0), CReport::Style::Prompt);
+            return false;
         }
+        bool empty = true;
+        for (int j = 0; j < 9 && empty; ++j)
+            empty = cell(r, j).isEmpty();
         if (empty)
             break;
-        int t = 1;
-        int match = -1;
-        for (; t <= listed.size(); ++t) {
-            if (listed[t - 1].match == cells[0]) {
-                match = t - 1;
-                break;
-            }
+        for (int j = 1; j < fieldCount && stop.isEmpty(); ++j) {
+            const QString text = cell(r, j - 1);
+            if (!text.isEmpty() && fields[j].name != kPicture)
+                stop = cellRefusal(fields[j], text, SheetCellName(r, j - 1));
         }
-        t = qMax(t, r);
+        if (!stop.isEmpty())
+            break;
+        const QString match = cell(r, 0);
+        const auto found = byMatch.constFind(match);
+        CImported row{r, -1, false};
+        if (found != byMatch.cend()) {
+            row.listed = found.value();
+            row.adds = listed[row.listed].added < 0 && !isKey(listed[row.listed].key);
+        } else {
+            row.listed = int(listed.size());
+            byMatch.insert(match, row.listed);
+            listed.append({QString(), int(imported.size())});
+            row.adds = true;
+        }
+        imported.push_back(row);
+    }
+
+    // 2. The rows in portions, each in its own transaction.
+    db::Backend& b = connection.backend();
+    const QString quotedTable = b.quoteIdentifier(table);
+    const QString keyColumn = b.quoteIdentifier(fields[0].name);
+    QVector<QString> quotedNames;
+    for (const db::FieldInfo& f : fields)
+        quotedNames.append(b.quoteIdentifier(f.name));
+    const int total = int(imported.size());
+    std::vector<qint64> addedKeys(imported.size(), 0); // the new keys of the rows that added one
+    int written = 0;
+    // The key of the record a row writes: a record listed, or one an earlier row added.
+    auto keyOf = [&](const CImported& row, const std::vector<qint64>& keys) -> qint64 {
+        const CListed& record = listed[row.listed];
+        if (record.added >= 0)
+            return keys[size_t(record.added)];
+        return record.key.trimmed().toLongLong();
+    };
+    // The grid: each row written where the list had its record (or further down, at its own
+    // sheet row), the rows below it dropped.
+    auto place = [&](int i, const QStringList& texts) {
+        const CImported& imp = imported[size_t(i)];
+        const int r = imp.sheetRow + 1; // the sheet's row number
+        const CListed& record = listed[imp.listed];
+        const int t = qMax(imp.listed + 1, r);
         while (rows.size() > t - 1)
             rows.removeLast();
         while (rows.size() < t - 1)
@@ -381,43 +482,73 @@ void ImportPlanSheet(const CPostingContext& context, const QString& table, const
         while (row.size() < fieldCount + 1)
             row.append(QString());
         row[0] = QString::number(t - 1);
-
-        // The cell that can't be stored, told after its row's transaction ended.
-        QString refused;
-        const QString key = SaveTransaction(connection, [&] {
-            refused.clear();
-            const bool known = match >= 0 && isKey(listed[match].key);
-            db::Recordset rs =
-                known ? db::Recordset(connection,
-                                      u"SELECT * FROM %1 WHERE %2=?"_s.arg(table, fields[0].name),
-                                      {listed[match].key.trimmed().toLongLong()})
-                      : db::Recordset(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-            if (rs.isEOF())
-                rs.addNew();
-            for (int j = 1; j < fieldCount; ++j) {
-                const QString text = cells.value(j - 1);
-                if (text.isEmpty() || fields[j].name == kPicture)
-                    continue;
-                fieldtext::CFieldRefusal refusal;
-                if (!fieldtext::PutFieldText(rs, fields[j].name, text, &refusal)) {
-                    // The row is not stored.
-                    refused = u"单元格%1的内容“%2”不能存入%3，导入已停止，此前的行已保存。"_s.arg(
-                        SheetCellName(r - 1, j - 1), text, fields[j].name);
-                    return QString();
-                }
-                row[j + 1] = text;
-            }
-            rs.update();
-            const QString stored = fieldtext::FieldText(rs, 0);
-            rs.close();
-            return stored;
-        });
-        if (!refused.isEmpty()) {
-            report.Refuse(refused, CReport::Style::Prompt);
-            return;
+        for (int j = 1; j < fieldCount; ++j) {
+            if (!texts[j].isEmpty() && fields[j].name != kPicture)
+                row[j + 1] = texts[j];
         }
-        row[1] = key;
-        if (match < 0)
-            listed.append({cells[0], key});
+        const qint64 key = record.added >= 0 ? addedKeys[size_t(record.added)]
+                                             : (imp.adds ? addedKeys[size_t(i)] : 0);
+        row[1] = key != 0 ? QString::number(key) : record.key;
+    };
+    // The texts of the portion in hand, by field (read once for its writes and its grid rows).
+    std::vector<QStringList> texts;
+    try {
+        while (written < total) {
+            if (!stepped(steps / 2 + qint64(written) * (steps / 2) / qMax(1, total))) {
+                report.Refuse(u"导入已取消，"_s + keptText(written), CReport::Style::Prompt);
+                break;
+            }
+            const int end = qMin(total, written + kPlanImportPortion);
+            texts.clear();
+            for (int i = written; i < end; ++i) {
+                QStringList row(fieldCount);
+                for (int j = 1; j < fieldCount; ++j)
+                    row[j] = cell(imported[size_t(i)].sheetRow, j - 1);
+                texts.push_back(std::move(row));
+            }
+            const std::vector<qint64> keys = SaveTransaction(connection, CBooks::Untouched, [&] {
+                std::vector<qint64> portion = addedKeys;
+                QVariantList values;
+                QStringList names;
+                for (int i = written; i < end; ++i) {
+                    const CImported& row = imported[size_t(i)];
+                    const QStringList& cells = texts[size_t(i - written)];
+                    values.clear();
+                    names.clear();
+                    for (int j = 1; j < fieldCount; ++j) {
+                        if (cells[j].isEmpty() || fields[j].name == kPicture)
+                            continue;
+                        names << quotedNames[j];
+                        values << db::convertForField(fields[j], QVariant(cells[j]));
+                    }
+                    if (row.adds) {
+                        const QString sql =
+                            names.isEmpty()
+                                ? u"INSERT INTO "_s + quotedTable + u" DEFAULT VALUES"_s
+                                : u"INSERT INTO "_s + quotedTable + u" ("_s + names.join(u',') +
+                                      u") VALUES ("_s +
+                                      QStringList(names.size(), u"?"_s).join(u',') + u')';
+                        b.insert(table, sql, values);
+                        portion[size_t(i)] = b.lastInsertId(table);
+                    } else if (!names.isEmpty()) {
+                        values << keyOf(row, portion);
+                        b.execute(u"UPDATE "_s + quotedTable + u" SET "_s + names.join(u"=?, "_s) +
+                                      u"=? WHERE "_s + keyColumn + u"=?"_s,
+                                  values);
+                    }
+                }
+                return portion;
+            });
+            addedKeys = keys;
+            for (int i = written; i < end; ++i)
+                place(i, texts[size_t(i - written)]);
+            written = end;
+        }
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description() + u"\n导入已停止，"_s + keptText(written),
+                      CReport::Style::Prompt);
     }
+    if (written == total && !stop.isEmpty())
+        report.Refuse(stop + u"，导入已停止，"_s + keptText(written), CReport::Style::Prompt);
+    return written == total && stop.isEmpty();
 }

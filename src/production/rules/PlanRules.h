@@ -89,10 +89,20 @@ bool SavePlanGrid(const CPostingContext& context, const QString& table,
 using SheetCellFn = std::function<QString(int row, int column)>;
 // "C7" for row 6, column 2.
 QString SheetCellName(int row, int column);
-// Rows from sheet row 2 up to the first whose columns A..I are all empty; column A is matched
-// against the listed records' second field (rows[k][2]); a match is updated, any other row
-// added; sheet column j goes to field j, empty cells and 图片 never written. Each row in its own
-// transaction; a cell its column cannot hold stops the import, naming the cell, the rows before
-// it saved. The rows become what the grid shows afterwards.
-void ImportPlanSheet(const CPostingContext& context, const QString& table, const SheetCellFn& cell,
-                     GridRows& rows, CReport& report);
+// How far an import is, out of PlanImportSteps(sheetRows): false stops it. Called between the
+// portions it writes, never inside a transaction.
+using ImportStepFn = std::function<bool(qint64 done)>;
+qint64 PlanImportSteps(int sheetRows);
+// The rows an import writes in one transaction.
+constexpr int kPlanImportPortion = 2000;
+// Rows from sheet row 2 up to the first whose columns A..I are all empty, within the sheetRows
+// the sheet holds (titles included); column A is matched against the listed records' second field
+// (rows[k][2]); a match is updated, any other row added; sheet column j goes to field j, empty
+// cells and 图片 never written. Every cell is checked before anything is written: the first one its
+// column cannot hold (a fraction in a whole-number column included) stops the import there,
+// naming the cell, and the rows before it are written. They are written in portions of
+// kPlanImportPortion rows, each in its own transaction; a stop says how many rows were kept. The
+// rows become what the grid shows afterwards. False when the import stopped short of the sheet's
+// end.
+bool ImportPlanSheet(const CPostingContext& context, const QString& table, const SheetCellFn& cell,
+                     int sheetRows, GridRows& rows, CReport& report, const ImportStepFn& step = {});

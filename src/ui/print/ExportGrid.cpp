@@ -2,6 +2,9 @@
 
 #include "PrintGrid.h"
 
+#include "posting/ListColumns.h"
+#include "ui/Progress.h"
+
 #include "platform/ui/DesktopFiles.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Workbook.h"
@@ -35,13 +38,17 @@ bool asNumber(const QString& s, double* value)
     static const QRegularExpression number(u"^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"_s);
     if (s.startsWith(u"00"_s) || !number.match(s).hasMatch())
         return false;
-    // More digits than a number cell keeps (an identity number, a long code): the text keeps
-    // them all.
+    // A whole number of more digits than a number cell keeps (an identity number, a long code):
+    // the text keeps them all. A figure with a fraction is a quantity or an amount whatever its
+    // digits ("%f" gives a big one 17): it goes as the number it reads as.
     qsizetype digits = 0;
     bool leading = true;
+    bool fraction = false;
     for (QChar c : s) {
         if (c == u'e' || c == u'E')
             break;
+        if (c == u'.')
+            fraction = true;
         if (!c.isDigit())
             continue;
         if (leading && c == u'0')
@@ -49,10 +56,14 @@ bool asNumber(const QString& s, double* value)
         leading = false;
         ++digits;
     }
-    if (digits > 15)
+    if (digits > 15 && !fraction)
         return false;
     bool ok = false;
     *value = s.toDouble(&ok);
+    // A number cell keeps fifteen significant digits: the figure is the number those read as
+    // (so that the cell reads back as the same number).
+    if (ok && digits > 15)
+        *value = QString::number(*value, 'g', 15).toDouble(&ok);
     return ok;
 }
 
@@ -86,28 +97,51 @@ QString newExportPath(QString* error)
 
 } // namespace
 
-bool WriteExportWorkbook(const QString& path, const QList<ExportSheet>& sheets, QString* error)
+bool WriteExportWorkbook(const QString& path, const QList<ExportSheet>& sheets, QString* error,
+                         const std::function<bool(qint64 done, qint64 total)>& progress,
+                         bool* cancelled)
 {
     xlsx::Workbook book;
+    // The rows go out one by one as they are made: a list of any length holds little memory.
+    book.setInlineStrings(true);
     for (const ExportSheet& s : sheets) {
         xlsx::Workbook::Sheet& sheet = book.addSheet(s.name);
         for (int c = 0; c < s.titles.size(); ++c) {
             sheet.setText(0, c, s.titles[c]);
             if (c < s.widths.size() && s.widths[c] > 0)
                 sheet.setColumnWidth(c, std::max(8.0, s.widths[c] / 7.0));
+            // Money shows two decimals; the cell keeps the number itself.
+            if (IsMoneyTitle(s.titles[c]))
+                sheet.setColumnNumberFormat(c, u"0.00"_s);
         }
-        for (int r = 0; r < s.rows.size(); ++r) {
-            for (int c = 0; c < s.rows[r].size(); ++c) {
-                const QString& t = s.rows[r][c];
-                double value = 0;
-                if (asNumber(t, &value))
-                    sheet.setNumber(r + 1, c, value);
-                else
-                    sheet.setText(r + 1, c, t);
+        xlsx::Workbook::RowSource rows;
+        rows.firstRow = 1;
+        if (s.source) {
+            rows.rows = s.sourceRows;
+            rows.columns = int(s.titles.size());
+        } else {
+            rows.rows = int(s.rows.size());
+            for (const QStringList& row : s.rows)
+                rows.columns = std::max(rows.columns, int(row.size()));
+        }
+        rows.cell = [&s](int r, int c, xlsx::Workbook::Value& value) {
+            const QString t = s.source ? s.source(r, c) : s.rows[r].value(c);
+            if (t.isEmpty())
+                return;
+            if (asNumber(t, &value.number)) {
+                value.kind = xlsx::Workbook::Value::Kind::Number;
+            } else {
+                value.kind = xlsx::Workbook::Value::Kind::Text;
+                value.text = t;
             }
-        }
+        };
+        sheet.setRows(std::move(rows));
     }
+    if (progress)
+        book.setProgress(progress);
     if (!book.save(path)) {
+        if (cancelled)
+            *cancelled = book.cancelled();
         if (error)
             *error = book.errorString();
         return false;
@@ -123,7 +157,23 @@ QString ExportSheetsToExcel(const QList<ExportSheet>& sheets, QWidget* parent)
         ui::MessageBox::info(parent, error);
         return QString();
     }
-    if (!WriteExportWorkbook(path, sheets, &error)) {
+    qint64 rows = 0;
+    for (const ExportSheet& s : sheets)
+        rows += s.source ? s.sourceRows : s.rows.size();
+    bool cancelled = false;
+    bool written = false;
+    {
+        CProgressJob progress(rows);
+        written = WriteExportWorkbook(
+            path, sheets, &error, [&progress](qint64 done, qint64) { return progress.Step(done); },
+            &cancelled);
+    }
+    if (cancelled) {
+        // The file is gone: nothing half-written looks like an export.
+        ui::MessageBox::info(parent, u"导出已取消，没有保存工作表。"_s);
+        return QString();
+    }
+    if (!written) {
         ui::MessageBox::info(parent, u"无法写入工作表文件 %1：%2"_s.arg(path, error));
         return QString();
     }
@@ -179,7 +229,17 @@ ExportSheet GridExportSheet(const PrintGridSource& grid, const QList<ExportColum
 QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<ExportColumn>& columns,
                                  int rowCount, QWidget* parent)
 {
-    return ExportSheetsToExcel({GridExportSheet(grid, columns, rowCount)}, parent);
+    // The grid's texts are read as the sheet is written, not copied first.
+    ExportSheet sheet;
+    for (const ExportColumn& c : columns) {
+        sheet.titles << c.title;
+        sheet.widths << grid.columnWidth(c.gridColumn);
+    }
+    sheet.sourceRows = std::max(0, rowCount - 1);
+    sheet.source = [&grid, &columns](int row, int column) {
+        return grid.text(row + 1, columns[column].gridColumn);
+    };
+    return ExportSheetsToExcel({sheet}, parent);
 }
 
 void ExportSeam::setSuppressOpen(bool on)

@@ -502,6 +502,50 @@ TEST_F(InventoryDlgTest, ExportKeepsProductsWhoseFiguresCancel)
     EXPECT_EQ(reader.cell(1, 4).number, -4); // 实木餐椅: 0 + 0 − 4
 }
 
+// Every figure of the stock export is a number cell holding the figure of the books, however big:
+// "%f" noise such as 40288057261.370003 never reaches the sheet as text.
+TEST_F(InventoryDlgTest, ExportedFiguresAreTheBooksNumbers)
+{
+    const QStringList figures = {u"最后进价"_s, u"上期盘存"_s, u"入库数"_s, u"出库数"_s,
+                                 u"出库金额"_s};
+    const QList<QList<double>> values = {
+        {2652.3, 40288057261.37, 0.1, 0.2, 123456789.01},
+        {0.01, 9999999999.99, 1234.5, 0.07, 40288057261.37},
+        {99999999.99, -3.3, 12345678.9, 7.0, 0.3},
+    };
+    QList<qint64> products;
+    for (int i = 0; i < values.size(); ++i) {
+        Columns columns;
+        for (int f = 0; f < figures.size(); ++f)
+            columns.insert(figures[f], values[i][f]);
+        products << addListedProduct(u"品%1"_s.arg(i), columns);
+    }
+    CInventoryDlg dlg;
+    dlg.initDialog();
+    xlsx::Reader reader;
+    ASSERT_TRUE(reader.open(exportToWorkbook(dlg))) << reader.errorString().toStdString();
+    // Sheet columns D..I: 最后进价, 仓库数 (上期盘存 + 入库数 − 出库数), 上期盘存, 入库数, 出库数,
+    // 出库金额.
+    for (int i = 0; i < products.size(); ++i) {
+        SCOPED_TRACE(i);
+        const qint64 p = products[i];
+        const double expected[] = {
+            figure(p, u"最后进价"_s),
+            figure(p, u"上期盘存"_s) + figure(p, u"入库数"_s) - figure(p, u"出库数"_s),
+            figure(p, u"上期盘存"_s),
+            figure(p, u"入库数"_s),
+            figure(p, u"出库数"_s),
+            figure(p, u"出库金额"_s),
+        };
+        for (int c = 0; c < int(std::size(expected)); ++c) {
+            const xlsx::Reader::Cell cell = reader.cell(i + 1, 3 + c);
+            EXPECT_EQ(cell.type, xlsx::Reader::Cell::Type::Number) << c;
+            EXPECT_DOUBLE_EQ(cell.number, expected[c]) << c;
+        }
+        EXPECT_EQ(reader.cell(i + 1, 5).number, values[i][1]);
+    }
+}
+
 TEST_P(InventoryDlgWriteTest, SaveWritesTheEditedCellsOnly)
 {
     const qint64 desk =

@@ -1,6 +1,7 @@
 #include "platform/xlsx/WorkbookTemplate.h"
 #include "QStringPrint.h"
 #include "TestFolder.h"
+#include "StoredPart.h"
 #include "ZipBuilder.h"
 #include "platform/xlsx/Reader.h"
 
@@ -14,27 +15,6 @@ using xlsx::Reader;
 using xlsx::WorkbookTemplate;
 
 namespace {
-
-// One part of a written workbook, as stored.
-QByteArray part(const QString& path, const char* name)
-{
-    int err = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!zip)
-        return "no zip";
-    QByteArray out;
-    if (zip_file_t* f = zip_fopen(zip, name, 0)) {
-        char buffer[4096];
-        zip_int64_t got;
-        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
-            out.append(buffer, qsizetype(got));
-        zip_fclose(f);
-    } else {
-        out = "missing";
-    }
-    zip_discard(zip);
-    return out;
-}
 
 // A template as a spreadsheet program saves one: two sheets, a styled label in a shared string,
 // formulas with their last results, the calculation chain and its references.
@@ -96,7 +76,7 @@ TEST(XlsxTemplate, FillsCellsAndKeepsTheRest)
     EXPECT_EQ(reader.cell(2, 1).type, Reader::Cell::Type::Text);
     EXPECT_EQ(reader.text(u"B3"_s), u"布料 <1>"_s);
 
-    const QByteArray sheet = part(target, "xl/worksheets/sheet1.xml");
+    const QByteArray sheet = storedPart(target, "xl/worksheets/sheet1.xml");
     // Cells in column order, the format kept, the formula kept without its old result.
     EXPECT_TRUE(sheet.contains("<c r=\"A1\" s=\"3\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>90</v></c>"
                                "<c r=\"C1\" s=\"2\"><v>2.5</v></c>"))
@@ -106,14 +86,14 @@ TEST(XlsxTemplate, FillsCellsAndKeepsTheRest)
     EXPECT_TRUE(sheet.indexOf("<row r=\"2\"") < sheet.indexOf("<row r=\"3\""));
     EXPECT_TRUE(sheet.contains("<pageSetup"));
     EXPECT_FALSE(sheet.contains("spans"));
-    const QByteArray workbook = part(target, "xl/workbook.xml");
+    const QByteArray workbook = storedPart(target, "xl/workbook.xml");
     EXPECT_TRUE(workbook.contains("<definedNames /><calcPr fullCalcOnLoad=\"1\" />") ||
                 workbook.contains("<definedNames/><calcPr fullCalcOnLoad=\"1\"/>"))
         << workbook.toStdString();
-    EXPECT_EQ(part(target, "xl/calcChain.xml"), QByteArray("missing"));
-    EXPECT_FALSE(part(target, "xl/_rels/workbook.xml.rels").contains("calcChain"));
-    EXPECT_FALSE(part(target, "[Content_Types].xml").contains("calcChain"));
-    EXPECT_TRUE(part(target, "[Content_Types].xml").contains("/xl/workbook.xml"));
+    EXPECT_EQ(storedPart(target, "xl/calcChain.xml"), QByteArray("missing"));
+    EXPECT_FALSE(storedPart(target, "xl/_rels/workbook.xml.rels").contains("calcChain"));
+    EXPECT_FALSE(storedPart(target, "[Content_Types].xml").contains("calcChain"));
+    EXPECT_TRUE(storedPart(target, "[Content_Types].xml").contains("/xl/workbook.xml"));
 }
 
 TEST(XlsxTemplate, ReportsMissingTemplateAndUnwritableTarget)

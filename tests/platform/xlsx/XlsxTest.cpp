@@ -2,9 +2,11 @@
 #include "TestFolder.h"
 #include "platform/xlsx/Reader.h"
 #include "platform/xlsx/Workbook.h"
+#include "StoredPart.h"
 #include "ZipBuilder.h"
 
 #include <QFile>
+
 
 #include <gtest/gtest.h>
 
@@ -200,4 +202,95 @@ TEST(XlsxReader, ReadsNestedRunsInOrder)
     EXPECT_EQ(r.text(u"C2"_s), u"沙发椅"_s);
     EXPECT_EQ(r.rowCount(), 2);
     EXPECT_EQ(r.columnCount(), 3);
+}
+
+// A sheet is bounded by the cells it holds, not by its file: over the bound it is refused as too
+// large (unlike a broken one), and the cells out of order or written twice read as the last.
+TEST(XlsxReader, SheetsAreBoundedByTheirCells)
+{
+    TestFolder dir;
+    const QString path = dir.file(u"cells.xlsx"_s);
+    ASSERT_TRUE(ZipBuilder::workbook("<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c>"
+                                     "</row><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>甲</t>"
+                                     "</is></c></row><row r=\"2\"><c r=\"C2\"><v>4.5</v></c></row>")
+                    .write(path));
+    Reader::setLimits(0, 0, 3);
+    Reader r;
+    EXPECT_FALSE(r.open(path));
+    EXPECT_TRUE(r.tooLarge());
+    EXPECT_TRUE(r.errorString().contains(u"too large"_s)) << r.errorString().toStdString();
+    Reader::setLimits(0, 0);
+    ASSERT_TRUE(r.open(path)) << r.errorString().toStdString();
+    EXPECT_FALSE(r.tooLarge());
+    EXPECT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.columnCount(), 3);
+    EXPECT_EQ(r.text(0, 1), u"甲"_s);
+    EXPECT_EQ(r.text(1, 0), u"1"_s);
+    EXPECT_EQ(r.text(1, 2), u"4.5"_s);
+    EXPECT_EQ(r.text(1, 1), QString());
+
+    const QString broken = dir.file(u"broken.xlsx"_s);
+    ASSERT_TRUE(ZipBuilder::workbook("<row><c><v>1</v></c>").write(broken));
+    EXPECT_FALSE(r.open(broken));
+    EXPECT_FALSE(r.tooLarge());
+}
+
+// Rows from a source: written in order after the titles, number cells of a formatted column with
+// its format, and a writing stopped by its progress leaves no file.
+TEST(XlsxWorkbook, RowsFromASourceWithFormatsAndProgress)
+{
+    TestFolder dir;
+    const QString path = dir.file(u"rows.xlsx"_s);
+    auto build = [](Workbook& book) {
+        Workbook::Sheet& sheet = book.addSheet(u"Sheet1"_s);
+        sheet.setText(0, 0, u"名称"_s);
+        sheet.setText(0, 1, u"应收金额"_s);
+        sheet.setColumnNumberFormat(1, u"0.00"_s);
+        Workbook::RowSource source;
+        source.firstRow = 1;
+        source.rows = 1000;
+        source.columns = 2;
+        source.cell = [](int r, int c, Workbook::Value& v) {
+            if (c == 0) {
+                v.kind = Workbook::Value::Kind::Text;
+                v.text = u"客户%1"_s.arg(r);
+            } else if (r % 2 == 0) {
+                v.kind = Workbook::Value::Kind::Number;
+                v.number = 2652.3 + r;
+            }
+        };
+        sheet.setRows(std::move(source));
+    };
+    for (bool inlineStrings : {false, true}) {
+        SCOPED_TRACE(inlineStrings);
+        Workbook book;
+        book.setInlineStrings(inlineStrings);
+        build(book);
+        QList<qint64> told;
+        book.setProgress([&](qint64 done, qint64 total) {
+            EXPECT_EQ(total, 1000);
+            told << done;
+            return true;
+        });
+        ASSERT_TRUE(book.save(path)) << book.errorString().toStdString();
+        EXPECT_EQ(told.value(0), 0);
+        EXPECT_EQ(told.value(told.size() - 1), 1000);
+        Reader r;
+        ASSERT_TRUE(r.open(path)) << r.errorString().toStdString();
+        EXPECT_EQ(r.rowCount(), 1001);
+        EXPECT_EQ(r.text(0, 1), u"应收金额"_s);
+        EXPECT_EQ(r.text(1000, 0), u"客户999"_s);
+        EXPECT_EQ(r.cell(1, 1).number, 2652.3);
+        EXPECT_EQ(r.text(2, 1), QString());
+        EXPECT_TRUE(storedPart(path, "xl/styles.xml").contains("formatCode=\"0.00\""));
+        const QByteArray xml = storedPart(path, "xl/worksheets/sheet1.xml");
+        EXPECT_TRUE(xml.contains("<c r=\"B2\" s=\"")) << xml.left(600).toStdString();
+        EXPECT_FALSE(xml.contains("<c r=\"B1\" s=\""));
+    }
+    Workbook book;
+    build(book);
+    book.setProgress([](qint64 done, qint64) { return done < 500; });
+    EXPECT_FALSE(book.save(path));
+    EXPECT_TRUE(book.cancelled());
+    EXPECT_FALSE(QFile::exists(path));
 }

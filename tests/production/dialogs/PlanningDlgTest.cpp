@@ -1,9 +1,11 @@
 #include "PdfText.h"
 #include "PressButton.h"
+#include "ScopedProgressCancel.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
@@ -16,6 +18,7 @@
 #include "production/ProductionPlanDlg.h"
 #include "production/ProductionPurchaseDlg.h"
 #include "production/bom/BomFiles.h"
+#include "production/rules/PlanRules.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/print/ExportGrid.h"
 #include "ui/print/PrintGrid.h"
@@ -369,6 +372,14 @@ TEST_F(PlanningDlgTest, ExportAndImportRoundTripThroughAWorkbook)
     EXPECT_EQ(gridRows, tableRows);
     EXPECT_FALSE(gridRows.join(u',').contains(u"十二"_s));
 
+    // A sheet over what the reader keeps is refused as too large, nothing imported.
+    xlsx::Reader::setLimits(0, 0, 2);
+    MessageBox::clear();
+    ui::FileDialog::queueFileName(path);
+    PressButton(&dlg, u"importButton"_s);
+    xlsx::Reader::setLimits(0, 0);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"Excel文件中的工作表太大，无法导入。"_s});
+
     MessageBox::clear();
     ui::FileDialog::queueFileName(m_shop->file(u"old.xls"_s));
     PressButton(&dlg, u"importButton"_s);
@@ -382,6 +393,125 @@ TEST_F(PlanningDlgTest, ExportAndImportRoundTripThroughAWorkbook)
     ui::FileDialog::queueFileName(wrongSheet);
     PressButton(&dlg, u"importButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"打开 sheet1 失败!"_s});
+}
+
+// A big daily plan: each row's target and its first day never 0 (a 0 is shown, and so exported,
+// empty), the other days empty but for every third row's 2日.
+class PlanRoundTripTest : public PlanningDlgTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void addPlanRows(int count)
+    {
+        db::Transaction transaction(db());
+        db::Backend& b = db().backend();
+        for (int i = 0; i < count; ++i) {
+            b.execute(u"INSERT INTO 生产计划表 (产品编码, 产品类别, 产品名称, 月计划, %1, %2, "
+                      u"排序号) VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(b.quoteIdentifier(u"1日"_s),
+                                                                  b.quoteIdentifier(u"2日"_s)),
+                      {1000 + i, u"成品一库沙发"_s, u"沙发%1"_s.arg(i), 1 + i % 97, 1 + i % 5,
+                       i % 3 == 0 ? QVariant(i % 11 + 1) : QVariant(), i});
+        }
+        transaction.commit();
+    }
+    // The table as the list shows it: each record's fields 1 on, a stored 0 empty.
+    QList<QStringList> tableRows()
+    {
+        QList<QStringList> rows;
+        db::Recordset rs(db(), u"SELECT * FROM 生产计划表 ORDER BY 排序号, 编码"_s);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            QStringList row;
+            for (int f = 1; f < rs.fieldCount(); ++f)
+                row << PlanCellText(rs.text(f));
+            rows << row;
+        }
+        return rows;
+    }
+    static QList<QStringList> sheetRows(const xlsx::Reader& reader, int columns)
+    {
+        QList<QStringList> rows;
+        for (int r = 1; r < reader.rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < columns; ++c)
+                row << reader.text(r, c);
+            rows << row;
+        }
+        return rows;
+    }
+};
+
+// The plan exported and imported again: the sheet holds the list cell by cell, and the import
+// puts back every figure changed since, one record per row, none added.
+TEST_P(PlanRoundTripTest, ExportedPlanImportsBackCellByCell)
+{
+    const int count = GetParam();
+    addPlanRows(count);
+    CProductionPlanDlg dlg;
+    dlg.m_strTable = u"生产计划表"_s;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_grid.GetRowCount(), count + 1);
+    const QList<QStringList> before = tableRows();
+    const int columns = int(before.value(0).size());
+    PressButton(&dlg, u"exportButton"_s);
+    const QString path = ExportSeam::lastPath();
+    {
+        xlsx::Reader reader;
+        ASSERT_TRUE(reader.open(path)) << reader.errorString().toStdString();
+        ASSERT_EQ(reader.rowCount(), count + 1);
+        EXPECT_TRUE(sheetRows(reader, columns) == before);
+        for (int r = 1; r < reader.rowCount(); r += 7)
+            ASSERT_EQ(reader.cell(r, 3).type, xlsx::Reader::Cell::Type::Number) << r;
+    }
+    db().execute(u"UPDATE 生产计划表 SET 月计划=0, [1日]=NULL, 产品名称='改'"_s);
+    MessageBox::clear();
+    ui::FileDialog::queueFileName(path);
+    PressButton(&dlg, u"importButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(tableRows() == before);
+    EXPECT_EQ(stored(u"SELECT COUNT(*) FROM 生产计划表"_s), QString::number(count));
+    ASSERT_EQ(dlg.m_grid.GetRowCount(), count + 1);
+    EXPECT_EQ(dlg.m_grid.GetItemText(count, 4), before.back().value(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PlanRoundTripTest, ::testing::Values(1000, 10000));
+
+// 取消 at a set point of a long import: the bar shows after a second of the work (a clock the
+// test moves: each reading a tenth of a second on), the portions written before 取消 stay, and
+// the operator is told how many rows they hold.
+TEST_F(PlanningDlgTest, CancelledImportSaysWhatItKept)
+{
+    const int count = 3 * kPlanImportPortion;
+    {
+        xlsx::Workbook book;
+        auto& sheet = book.addSheet(u"Sheet1"_s);
+        sheet.setText(0, 0, u"产品编码"_s);
+        for (int r = 1; r <= count; ++r) {
+            sheet.setNumber(r, 0, 5000 + r);
+            sheet.setText(r, 2, u"品"_s);
+            sheet.setNumber(r, 3, r % 9 + 1);
+        }
+        ASSERT_TRUE(book.save(m_shop->file(u"big.xlsx"_s)));
+    }
+    CProductionPlanDlg dlg;
+    dlg.m_strTable = u"生产计划表"_s;
+    dlg.initDialog();
+    MessageBox::clear();
+    ui::FileDialog::queueFileName(m_shop->file(u"big.xlsx"_s));
+    QList<int> positions;
+    {
+        // Past the reading (30 %) and the checks (65 %): within the writing of the portions.
+        const ScopedProgressCancel progress(70);
+        PressButton(&dlg, u"importButton"_s);
+        positions = progress.positions();
+    }
+    ASSERT_FALSE(positions.isEmpty());
+    EXPECT_EQ(positions.last(), 0);
+    const QString kept = stored(u"SELECT COUNT(*) FROM 生产计划表"_s);
+    EXPECT_NE(kept, u"0"_s);
+    EXPECT_EQ(kept.toInt() % kPlanImportPortion, 0);
+    EXPECT_LT(kept.toInt(), count);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"导入已取消，此前的%1行已保存。"_s.arg(kept)});
+    // The list shows what the table holds.
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), kept.toInt() + 1);
 }
 
 TEST_F(PlanningDlgTest, SalesListIsReadOnlyAndDailyPlanBecomesOrderOne)

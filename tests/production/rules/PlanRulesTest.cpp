@@ -279,9 +279,10 @@ TEST_P(PlanSave, ImportUpdatesMatchesAddsTheRestAndStopsAtABadCell)
     put(6, {u"50"_s, u""_s, u""_s, u"1"_s});
     const SheetCellFn cell = [&](int r, int c) { return sheet.value({r, c}); };
     CReport report;
-    ImportPlanSheet(m_context, DailyPlanTable(), cell, rows, report);
+    EXPECT_FALSE(ImportPlanSheet(m_context, DailyPlanTable(), cell, 7, rows, report));
     ASSERT_EQ(report.Texts().size(), 1);
     EXPECT_TRUE(report.Texts()[0].contains(u"D4"_s)) << report.Texts()[0].toStdString();
+    EXPECT_TRUE(report.Texts()[0].contains(u"此前的2行已保存"_s)) << report.Texts()[0].toStdString();
     EXPECT_EQ(this->cell(DailyPlanTable(), 31, u"月计划"_s), u"12"_s);
     EXPECT_EQ(this->cell(DailyPlanTable(), 31, u"1日"_s), u"3"_s);
     EXPECT_EQ(this->cell(DailyPlanTable(), 40, u"产品名称"_s), u"新椅"_s);
@@ -290,6 +291,62 @@ TEST_P(PlanSave, ImportUpdatesMatchesAddsTheRestAndStopsAtABadCell)
     ASSERT_GE(rows.size(), 2);
     EXPECT_EQ(rows[1][2], u"40"_s);
     EXPECT_FALSE(rows[1][1].isEmpty());
+}
+
+// Each stop names the cell and what was kept; nothing of the sheet is written before every cell
+// was checked, and a stop between portions keeps the portions written.
+TEST_P(PlanSave, ImportStopsNameTheCellAndWhatWasKept)
+{
+    if (!ready())
+        return;
+    struct Case
+    {
+        const char* what;
+        QString month;     // 月计划 of sheet row 5 (D5)
+        qint64 cancelAt;   // the step whose answer is "stop" (-1: none)
+        const char* words; // of the message
+        int kept;          // the rows stored
+    };
+    const int sheetRows = 2 + 2 * kPlanImportPortion;
+    const Case cases[] = {
+        {"a fraction in a whole-number column", u"12.5"_s, -1, "D5", 3},
+        {"a figure past the column's range", u"9999999999"_s, -1, "D5", 3},
+        {"letters", u"十二"_s, -1, "D5", 3},
+        {"cancelled while the cells are checked", u"1"_s, 1024, "没有保存任何行", 0},
+        {"cancelled after the first portion", u"1"_s, PlanImportSteps(sheetRows) / 2 + 1,
+         "此前的2000行已保存", kPlanImportPortion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_context.Db().execute(u"DELETE FROM 生产计划表"_s);
+        const SheetCellFn cell = [&](int r, int col) {
+            if (r == 0 || r >= sheetRows)
+                return QString();
+            if (col == 0)
+                return QString::number(1000 + r);
+            if (col == 3)
+                return r == 4 ? c.month : QString::number(r % 7);
+            return col == 2 ? u"品"_s : QString();
+        };
+        qint64 last = -1;
+        const ImportStepFn step = [&](qint64 done) {
+            EXPECT_GE(done, last);
+            last = done;
+            return c.cancelAt < 0 || done < c.cancelAt;
+        };
+        GridRows rows;
+        CReport report;
+        EXPECT_FALSE(
+            ImportPlanSheet(m_context, DailyPlanTable(), cell, sheetRows, rows, report, step));
+        ASSERT_EQ(report.Texts().size(), 1);
+        EXPECT_TRUE(report.Texts()[0].contains(QString::fromUtf8(c.words)))
+            << report.Texts()[0].toStdString();
+        if (c.kept > 0) {
+            EXPECT_TRUE(report.Texts()[0].contains(u"此前的%1行已保存"_s.arg(c.kept)));
+        }
+        EXPECT_EQ(count(DailyPlanTable()), c.kept);
+        EXPECT_EQ(rows.size(), c.kept);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PlanSave, allEngines(), EngineParamName());

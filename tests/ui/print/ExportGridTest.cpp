@@ -2,12 +2,14 @@
 #include "PrintTestSupport.h"
 #include "QStringPrint.h"
 #include "ScopedEnv.h"
+#include "ScopedProgressCancel.h"
 #include "TestFolder.h"
 #include "platform/ui/DesktopFiles.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
 #include "platform/xlsx/Workbook.h"
 #include "ui/grid/GridCtrl.h"
+#include "posting/ListColumns.h"
 #include "ui/print/ExportGrid.h"
 
 #include <QDir>
@@ -39,7 +41,9 @@ TEST_F(ExportGridTest, VisibleColumnsWithTitlesAndTypedCells)
                             {u"1"_s, u"7"_s, u"00123"_s, u"沙发"_s, u"12"_s, u"1250.50"_s,
                              u"A00"_s},
                             {u"2"_s, u"8"_s, u"0012"_s, u"茶几"_s, u"1200"_s, u"-3.5"_s,
-                             u"123456789012345678"_s}},
+                             u"123456789012345678"_s},
+                            {u"3"_s, u"9"_s, u"3"_s, u"板材"_s, u"40288057261.370003"_s,
+                             u"0.300000"_s, u"123456789012.123456"_s}},
                            {40, 4, 60, 120, 5, 50, 80});
     const QStringList titles = {u"编码"_s, u"产品编码"_s, u"产品名称"_s, u"数量"_s, u"单价"_s,
                                 u"备注"_s};
@@ -55,7 +59,7 @@ TEST_F(ExportGridTest, VisibleColumnsWithTitlesAndTypedCells)
     for (int c = 0; c < header.size(); ++c)
         EXPECT_EQ(r.text(0, c), header[c]);
     EXPECT_EQ(r.columnCount(), 5);
-    EXPECT_EQ(r.rowCount(), 3);
+    EXPECT_EQ(r.rowCount(), 4);
 
     const struct
     {
@@ -73,6 +77,11 @@ TEST_F(ExportGridTest, VisibleColumnsWithTitlesAndTypedCells)
         {u"E2", Reader::Cell::Type::Text, u"A00"},
         // Eighteen digits are more than a number cell keeps.
         {u"E3", Reader::Cell::Type::Text, u"123456789012345678"},
+        // A figure with a fraction is the number it reads as, "%f" digits or not.
+        {u"C4", Reader::Cell::Type::Number, u"40288057261.37"},
+        {u"D4", Reader::Cell::Type::Number, u"0.3"},
+        // Past fifteen digits, the fifteen a number cell keeps.
+        {u"E4", Reader::Cell::Type::Number, u"123456789012.123"},
     };
     for (const auto& c : cells) {
         int row, col;
@@ -80,6 +89,7 @@ TEST_F(ExportGridTest, VisibleColumnsWithTitlesAndTypedCells)
         EXPECT_EQ(r.cell(row, col).type, c.type) << QString::fromUtf16(c.ref).toStdString();
         EXPECT_EQ(r.text(row, col), QString::fromUtf16(c.text));
     }
+    EXPECT_EQ(r.cell(3, 4).number, 123456789012.123);
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
 }
 
@@ -206,4 +216,42 @@ TEST_F(ExportGridTest, WorksheetsGoToTheUsersPrivateFolder)
     ASSERT_EQ(ui::MessageBox::shown().size(), 1);
     EXPECT_TRUE(ui::MessageBox::shownTexts()[0].contains(u"“"_s + folder + u"”"_s))
         << ui::MessageBox::shownTexts()[0].toStdString();
+}
+
+TEST(ExportMoney, MoneyTitles)
+{
+    for (const QString& money : {u"金额"_s, u"应收金额"_s, u"出库金额"_s, u"单价"_s, u"最后进价"_s,
+                                 u"应收款"_s, u"应付款"_s, u"余额"_s})
+        EXPECT_TRUE(IsMoneyTitle(money)) << money.toStdString();
+    for (const QString& other : {u"数量"_s, u"库存数"_s, u"金额说明"_s, u"价格说明"_s, u"备注"_s})
+        EXPECT_FALSE(IsMoneyTitle(other)) << other.toStdString();
+}
+
+// An export of more than a second shows the program's bar with 取消; 取消 at a set point removes
+// the file and says so. The clock moves a tenth of a second at each reading: the work, not the
+// machine, sets when the bar shows.
+TEST_F(ExportGridTest, CancelledExportLeavesNoFile)
+{
+    QList<QStringList> rows = {{u"序号"_s, u"名称"_s, u"金额"_s}};
+    for (int i = 1; i <= 5000; ++i)
+        rows << QStringList{QString::number(i), u"品%1"_s.arg(i), QString::number(i * 1.5)};
+    const TableSource grid(rows, {40, 80, 60});
+    const QString before = ExportSeam::lastPath();
+    ExportSeam::setSuppressOpen(true);
+    ui::MessageBox::clear();
+    QString path;
+    QList<int> positions;
+    {
+        const ScopedProgressCancel progress(30);
+        path = ExportGridToExcel(grid, {u"名称"_s, u"金额"_s}, grid.rowCount(), 2);
+        positions = progress.positions();
+    }
+    ExportSeam::setSuppressOpen(false);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_EQ(ExportSeam::lastPath(), before);
+    ASSERT_FALSE(positions.isEmpty());
+    EXPECT_LT(positions.first(), 100);
+    EXPECT_EQ(positions.last(), 0);
+    EXPECT_EQ(ui::MessageBox::shownTexts(), QStringList{u"导出已取消，没有保存工作表。"_s});
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({u"*.xlsx"_s}, QDir::Files).isEmpty());
 }
