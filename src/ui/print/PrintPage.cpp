@@ -1,6 +1,7 @@
 #include "PrintPage.h"
 
 #include "MoneyText.h"
+#include "posting/ListColumns.h"
 #include "platform/print/FontMap.h"
 #include "platform/clock/Clock.h"
 
@@ -27,11 +28,6 @@ constexpr qreal kAscent = 0.88;
 constexpr int kMaxPadding = 2000;
 // Blank rows a filled page rules at most, whatever range of rows it is given.
 constexpr qint64 kMaxFillRows = 1000;
-
-bool isMoneyTitle(const QString& t)
-{
-    return t == u"单价" || t == u"金额";
-}
 
 bool isLeftTitle(const QString& t)
 {
@@ -283,7 +279,7 @@ std::optional<PrintColumns> MeasurePrintColumns(const PrintGridSource& grid,
             return std::nullopt;
         for (int c : std::as_const(measured)) {
             QString s = grid.text(r, c);
-            if (isMoneyTitle(m.titles[c]))
+            if (IsMoneyTitle(m.titles[c]))
                 s = moneyText(s);
             const qreal tw = PrintTextWidth(bodyFont, s);
             if (c != 0 && m.directives[c] == 1) {
@@ -480,7 +476,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
                 addText(cx, y, centred(bodyFont, s, widths[c] - 50), bodyFont);
             } else if (isLeftTitle(t)) {
                 addText(cx, y, s, bodyFont);
-            } else if (isMoneyTitle(t)) {
+            } else if (IsMoneyTitle(t)) {
                 s = moneyText(s);
                 if (!s.isEmpty())
                     s = rightAligned(bodyFont, s, widths[c] - 30);

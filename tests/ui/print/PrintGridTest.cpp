@@ -369,6 +369,36 @@ TEST_F(PrintGridTest, MoneyCellsAndAlignment)
     EXPECT_EQ(page.totalCents, 50);
 }
 
+// Every column that holds money prints with two decimals, whatever its title says of it; a
+// count stays as it is.
+TEST_F(PrintGridTest, EveryMoneyColumnPrintsTwoDecimals)
+{
+    struct Case
+    {
+        QString title;
+        QString cell;
+        QString printed;
+    };
+    const QList<Case> cases = {{u"应收金额"_s, u"2652.3"_s, u"2652.30"_s},
+                               {u"应收金额"_s, u"0"_s, u"0.00"_s},
+                               {u"零售价"_s, u"12"_s, u"12.00"_s},
+                               {u"应付款"_s, u"-3.5"_s, u"-3.50"_s},
+                               {u"余额"_s, u"7"_s, u"7.00"_s},
+                               {u"数量"_s, u"2652.3"_s, u"2652.3"_s}};
+    setColumns({1, 2});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString() + " " + c.cell.toStdString());
+        const TableSource grid({{u"序号"_s, u"产品名称"_s, c.title}, {u"1"_s, u"沙发"_s, c.cell}},
+                               {40, 80, 80});
+        const PrintPageModel page = LayoutGridPage(grid, pageParams(1, 3, false));
+        QStringList cells;
+        for (const auto& t : page.texts)
+            if (t.text.trimmed() == c.printed)
+                cells << t.text;
+        EXPECT_EQ(cells.size(), 1);
+    }
+}
+
 TEST_F(PrintGridTest, ColumnDirectives)
 {
     // Column 2 at a fixed 300 while its texts fit, column 4 hidden on screen (width 0) even with
