@@ -62,19 +62,21 @@ const Target* findTarget(const QVector<Target>& targets, const QString& name)
 namespace {
 
 // A LIKE pattern with the old engine's character classes ([a-c], [!a-c]), "#" for a digit and
-// "?" for one character, as an anchored regular expression both engines read alike.
+// "?" for one character, as an anchored regular expression both engines read alike. An
+// operator's "*" is any text, as the old engine taught him ("[*]" is the star itself); the
+// program's own statements write "%" and keep "*" as it is.
 bool hasPatternClasses(const QString& pattern)
 {
     return pattern.contains(u'[') || pattern.contains(u'#') || pattern.contains(u'?');
 }
 
-QString patternRegex(const QString& pattern)
+QString patternRegex(const QString& pattern, bool starIsAny)
 {
     static const QString special = u"\\^$.|?*+()[]{}"_s;
     QString out = u"^"_s;
     for (int i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
-        if (c == u'%') {
+        if (c == u'%' || (c == u'*' && starIsAny)) {
             out += u".*"_s;
         } else if (c == u'_' || c == u'?') {
             out += u'.';
@@ -540,8 +542,11 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
         const QString& pattern = at(a).text;
         next = end;
         if (hasPatternClasses(pattern))
-            return m_sql.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern));
-        return notWord + m_sql.likeOperator() + u' ' + quoteString(pattern) + m_sql.likeEscape();
+            return m_sql.regexMatch(negated) + u' ' +
+                   quoteString(patternRegex(pattern, m_byOperator));
+        return notWord + m_sql.likeOperator() + u' ' +
+               quoteString(m_byOperator ? QString(pattern).replace(u'*', u'%') : pattern) +
+               m_sql.likeEscape();
     }
     // Any other pattern (a column, a parameter, an expression) runs to the end of its operand;
     // its backslashes stay ordinary characters there too. An operator may not write one: the
@@ -604,7 +609,7 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
         isPunct(at(s + 1), u"(") && !(s > 0 && isPunct(at(s - 1), u"."))) {
         if (leaf.kind == Leaf::RoundCurrency)
             return m_sql.functionName(u"mv_roundcur"_s);
-        return m_sql.functionName(t.text);
+        return m_byOperator ? m_sql.operatorFunctionName(t.text) : m_sql.functionName(t.text);
     }
     // A value the grammar read, from its node; True and False of a statement it did not read
     // as written.

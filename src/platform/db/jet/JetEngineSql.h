@@ -21,6 +21,9 @@ public:
     QString quoteIdentifier(const QString& name) const { return Backend::quoteIdentifier(name); }
     // How a function of the old dialect is called (some names are words of the engine).
     virtual QString functionName(const QString& name) const = 0;
+    // How a function is called in an operator's statement, where it keeps the old engine's
+    // answers that the program's own statements do not ask of it.
+    virtual QString operatorFunctionName(const QString& name) const { return functionName(name); }
     // Appended to an ORDER BY item: NULL first in ascending order, last in descending order, as
     // the old engine sorted.
     virtual QString nullsOrder(bool descending) const = 0;

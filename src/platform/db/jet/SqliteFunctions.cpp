@@ -60,6 +60,9 @@ const AggregateDef kAggregates[] = {
     {"var", spreadStep, spreadFinal<false, false>},
     {"varp", spreadStep, spreadFinal<true, false>},
     {"mv_onerow", oneRowStep, firstLastFinal},
+    // Sum and Avg of an operator's statement on any connection (the administrator's too).
+    {"mv_sum", totalStep, sumFinal},
+    {"mv_avg", totalStep, avgFinal},
 };
 
 // What an operator's connection adds up in place of the engine's own Sum and Avg.
