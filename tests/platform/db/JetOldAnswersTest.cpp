@@ -831,6 +831,28 @@ const OldAnswer kOldAnswers[] = {
     {"like *",
      "SELECT 颜色, Count(*) FROM 产品 GROUP BY 颜色 HAVING 颜色 Like '*色' AND 颜色 Not Like '灰*'",
      "原木色|2\n胡桃色|1"},
+    // Case is folded for every letter, not the ASCII ones alone: in comparisons, DISTINCT,
+    // GROUP BY, Like, LCase, UCase and StrComp, whatever the server's locale.
+    {"caseless beyond ascii",
+     "SELECT 'ä' = 'Ä', 'ａ' = 'Ａ', 'Ä' < 'b', LCase('ÄBC'), UCase('äbcａ'), "
+     "StrComp('äbc', 'ÄBC', 1), StrComp('äbc', 'ÄBC', 0), InStr('xÄy', 'ä')",
+     "-1|-1|0|äbc|ÄBCＡ|0|1|2"},
+    {"caseless beyond ascii",
+     "SELECT 'ÄBC' Like 'ä*', 'Ａ1' Like 'ａ#', 'Éa' Like '[é]_', 'Ωμέγα' Like 'ωΜ%'",
+     "-1|-1|-1|-1"},
+    {"caseless beyond ascii",
+     "SELECT Count(*) FROM 产品 WHERE 产品名称 & 'Ä' = LCase(产品名称) & 'ä' "
+     "AND 'Ｘ' & 产品代号 = 'ｘ' & 产品代号",
+     "5"},
+    {"caseless beyond ascii",
+     "SELECT Count(*), Min(x), Max(x) FROM (SELECT DISTINCT x FROM (SELECT 'Äpfel' AS x FROM 客户 "
+     "UNION ALL SELECT 'äPFEL' FROM 客户 UNION ALL SELECT 'ÄPFEL' FROM 客户) AS t) AS d",
+     "1|Äpfel|Äpfel"},
+    {"caseless beyond ascii",
+     "SELECT x, Count(*) FROM (SELECT 'Ｂ' AS x FROM 客户 UNION ALL SELECT 'ｂ' FROM 客户 "
+     "WHERE 客户编号 = 'K001' UNION ALL SELECT 'É' FROM 客户 WHERE 客户编号 < 'K003' "
+     "UNION ALL SELECT 'é' FROM 客户 WHERE 客户编号 = 'K001') AS t GROUP BY x ORDER BY x DESC",
+     "Ｂ|4\nÉ|3"},
     // Sum and Avg of a text that is no number are refused; one that reads as a number adds up.
     {"total of text", "SELECT Sum(产品名称) FROM 产品", "!标准表达式中数据类型不匹配"},
     {"total of text", "SELECT Avg(颜色) FROM 产品", "!标准表达式中数据类型不匹配"},

@@ -541,12 +541,14 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
     if (b == a + 1 && at(a).kind == Token::Kind::String) {
         const QString& pattern = at(a).text;
         next = end;
-        if (hasPatternClasses(pattern))
+        // An operator's pattern is matched as an expression by the program's rule of case: the
+        // engine's own LIKE would fold the ASCII letters alone.
+        if (m_byOperator)
             return m_sql.regexMatch(negated) + u' ' +
-                   quoteString(patternRegex(pattern, m_byOperator));
-        return notWord + m_sql.likeOperator() + u' ' +
-               quoteString(m_byOperator ? QString(pattern).replace(u'*', u'%') : pattern) +
-               m_sql.likeEscape();
+                   m_sql.caselessPattern(quoteString(patternRegex(pattern, true)));
+        if (hasPatternClasses(pattern))
+            return m_sql.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern, false));
+        return notWord + m_sql.likeOperator() + u' ' + quoteString(pattern) + m_sql.likeEscape();
     }
     // Any other pattern (a column, a parameter, an expression) runs to the end of its operand;
     // its backslashes stay ordinary characters there too. An operator may not write one: the

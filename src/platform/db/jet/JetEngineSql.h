@@ -52,6 +52,9 @@ public:
     // The operator that matches a case-insensitive regular expression (the LIKE patterns with
     // character classes).
     virtual QString regexMatch(bool negated) const = 0;
+    // A pattern written in the statement (a quoted text) as LIKE or the expression's match takes
+    // it: matched without regard to the case of any letter.
+    virtual QString caselessPattern(const QString& pattern) const { return pattern; }
     // A number or date expression as text (LIKE on a number column).
     virtual QString textOf(const QString& expression) const = 0;
     // "a & b": texts joined, NULL as an empty text, numbers and dates as their text.
