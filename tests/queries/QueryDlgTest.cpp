@@ -537,8 +537,9 @@ TEST_P(QueryDlgTest, ColumnsAreHeadedAsTheOldEngineHeadedThem)
     CMyQueryDlg dlg;
     dlg.initDialog();
     dlg.findChild<QLineEdit*>(u"searchEdit"_s)
-        ->setText(u"SELECT a.物品名称, b.物品名称, Count(b.编码) FROM 固定资产 a INNER JOIN 固定资产 b "
-                  "ON a.编码 = b.编码 GROUP BY a.物品名称, b.物品名称"_s);
+        ->setText(
+            u"SELECT a.物品名称, b.物品名称, Count(b.编码) FROM 固定资产 a INNER JOIN 固定资产 b "
+            "ON a.编码 = b.编码 GROUP BY a.物品名称, b.物品名称"_s);
     PressButton(&dlg, u"fuzzyButton"_s);
     const QStringList headings{u"a.物品名称"_s, u"b.物品名称"_s, u"CountOf编码"_s};
     for (const QString& name : {u"field1Combo"_s, u"field2Combo"_s}) {

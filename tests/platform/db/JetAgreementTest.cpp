@@ -530,10 +530,14 @@ TEST_P(JetAgreementTest, BothEnginesUpdateThroughJoinsAlike)
         "(销货单 INNER JOIN 客户 ON 销货单.客户编号 = 客户.客户编号) INNER JOIN 产品 "
         "ON 产品.产品代号 = 销货单.产品代号 AND 客户.客户名称 Not Like '*Ltd'",
     };
-    const char* const conditions[] = {
-        "销货单.数量 > 1",           "产品.产品名称 Like '*a*'",     "销货单.客户编号 = 'k002'",
-        "产品.颜色 IS NULL",         "销货单.销货日期 >= #2024-2-1#", "产品.产品名称 Not Like '[!o]*'",
-        "产品.产品名称 Like 'ＯＡＫ*'", "True"};
+    const char* const conditions[] = {"销货单.数量 > 1",
+                                      "产品.产品名称 Like '*a*'",
+                                      "销货单.客户编号 = 'k002'",
+                                      "产品.颜色 IS NULL",
+                                      "销货单.销货日期 >= #2024-2-1#",
+                                      "产品.产品名称 Not Like '[!o]*'",
+                                      "产品.产品名称 Like 'ＯＡＫ*'",
+                                      "True"};
     auto answerOf = [](db::Connection& c, const QString& statement, const QString& table) {
         db::Transaction copy(c);
         QString answer;

@@ -821,6 +821,9 @@ const OldAnswer kOldAnswers[] = {
     // itself (names: Oak Table 120, oak chair, Walnut Bed 180, PINE SHELF, Sofa 3P).
     {"like *", "SELECT Count(*) FROM 销货单 WHERE 客户编号 Like 'k*'", "5"},
     {"like *", "SELECT 产品代号 FROM 产品 WHERE 产品名称 Like 'OAK*'", "A01\nA02"},
+    {"like *",
+     "SELECT 'ab' & Chr(10) Like 'ab', 'ab' & Chr(10) Like 'ab?', 'a' & Chr(10) & 'b' Like 'a*b'",
+     "0|-1|-1"},
     {"like *", "SELECT 产品代号 FROM 产品 WHERE 产品名称 Not Like '*a*'", "B12"},
     {"like *",
      "SELECT 'abc' Like 'A*', 'abc' Like 'a[*]', 'a*' Like 'a[*]', 'abc' Like '*b?', "
@@ -862,14 +865,15 @@ const OldAnswer kOldAnswers[] = {
     // Headings: an aggregate of one column is <aggregate>Of<column>, any other expression
     // Expr1000, ...; a name two tables of the list show is written with its table's.
     {"headings",
-     "SELECT Sum(库存数), Count(*), count(颜色), Avg(零售价), Min(产品代号), MAX(产品代号) FROM 产品",
+     "SELECT Sum(库存数), Count(*), count(颜色), Avg(零售价), Min(产品代号), MAX(产品代号) "
+     "FROM 产品",
      "SumOf库存数|Expr1000|CountOf颜色|AvgOf零售价|MinOf产品代号|MaxOf产品代号\n"
      "20|5|4|1771.55|A01|C07",
      nullptr, true},
     {"headings", "SELECT Sum(数量) + 1, Max(销货单.数量), First(数量) AS 首 FROM 销货单",
      "Expr1000|MaxOf数量|首\n11|4|2", nullptr, true},
-    {"headings", "SELECT Max(s) FROM (SELECT 数量 * 2 AS s FROM 销货单) AS d", "MaxOfs\n8",
-     nullptr, true},
+    {"headings", "SELECT Max(s) FROM (SELECT 数量 * 2 AS s FROM 销货单) AS d", "MaxOfs\n8", nullptr,
+     true},
     {"headings",
      "SELECT h.客户编号, k.客户编号, k.客户名称 FROM 销货单 AS h INNER JOIN 客户 AS k "
      "ON h.客户编号 = k.客户编号 WHERE h.单号 = 4",

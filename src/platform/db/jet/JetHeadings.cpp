@@ -98,8 +98,8 @@ void JetEmitter::headSelect(int n)
     QHash<QString, int> columnNames; // by small letters: the columns of the list so named
     for (const int item : node(n).children) {
         const JetNode& x = node(item);
-        if (x.role == JetNode::Role::Item && x.kind == JetNode::Kind::Column &&
-            x.text != u"*"_s && itemAlias(item).isEmpty())
+        if (x.role == JetNode::Role::Item && x.kind == JetNode::Kind::Column && x.text != u"*"_s &&
+            itemAlias(item).isEmpty())
             ++columnNames[columnHeading(x).toLower()];
     }
     int expressions = 0;

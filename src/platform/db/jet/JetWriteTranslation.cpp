@@ -403,9 +403,9 @@ QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
         for (size_t i = 0; i < tables.size(); ++i) {
             const JetEmitter::ScopeTable& t = scoped(i);
             const QString& known = t.alias.isEmpty() ? t.name : t.alias;
-            if (column.qualifier.isEmpty() ? findTarget(t.columns, column.text) != nullptr
-                                           : known.compare(column.qualifier,
-                                                           Qt::CaseInsensitive) == 0)
+            if (column.qualifier.isEmpty()
+                    ? findTarget(t.columns, column.text) != nullptr
+                    : known.compare(column.qualifier, Qt::CaseInsensitive) == 0)
                 return i;
         }
         return size_t(0);
@@ -427,7 +427,8 @@ QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
         const JetNode& column = e.node(n);
         // A column of the table written is named alone, as the catalogue spells it.
         const Target* stored = findTarget(targets, column.text);
-        const QString columnSql = e.m_sql.quoteIdentifier(stored ? stored->field.name : column.text);
+        const QString columnSql =
+            e.m_sql.quoteIdentifier(stored ? stored->field.name : column.text);
         sets << columnSql + u" = "_s + storedValueSql(e, st, stored, v).trimmed();
     }
     QStringList others, conditions;

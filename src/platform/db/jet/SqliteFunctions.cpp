@@ -227,8 +227,8 @@ int caselessCompare(void*, int n1, const void* s1, int n2, const void* s2)
 
 void registerJetFunctions(sqlite3* db, StatementClock clock)
 {
-    if (sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, caselessCompare,
-                                    nullptr) != SQLITE_OK)
+    if (sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, caselessCompare, nullptr) !=
+        SQLITE_OK)
         throw DbError(u"无法登记文字的比较规则 NOCASE"_s);
     registerFunctions(db, jetDefinitions(), clock);
     registerFunctions(db, kConversionFunctions, clock);
