@@ -543,9 +543,14 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
         next = end;
         // An operator's pattern is matched as an expression by the program's rule of case: the
         // engine's own LIKE would fold the ASCII letters alone.
-        if (m_byOperator)
+        if (m_byOperator) {
+            // (The server's reader bounds the pattern as written, not the expression made of it.)
+            if (m_backend.isReader() && m_backend.isServer() &&
+                pattern.size() > kReaderPatternChars)
+                throw DbError(ReaderLikePatternRefusal(true));
             return m_sql.regexMatch(negated) + u' ' +
                    m_sql.caselessPattern(quoteString(patternRegex(pattern, true)));
+        }
         if (hasPatternClasses(pattern))
             return m_sql.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern, false));
         return notWord + m_sql.likeOperator() + u' ' + quoteString(pattern) + m_sql.likeEscape();
