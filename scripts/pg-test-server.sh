@@ -5,7 +5,8 @@
 # README advises), the query tool's reader role "erp_reader" with the bounds of memory and
 # temporary files README requires, a role "erp_shop" with a password of its own (the tests of a
 # shop that set its own password) and database "erp"
-# (UTF8), where set_config() is left to erp alone.
+# (UTF8, with the locales README requires, on a cluster made with the C locale), where
+# set_config() is left to erp alone.
 #
 # Then it decides every connection setting of the shell for that server: it removes each
 # exported PG* variable (PGPASSWORD, PGUSER, PGDATABASE, PGSERVICE, PGHOSTADDR, PGOPTIONS,
@@ -92,7 +93,7 @@ mervanta_pg_start() {
         "${psql[@]}" -c "ALTER ROLE erp_reader SET temp_file_limit = '1GB'" -c "ALTER ROLE erp_reader SET work_mem = '16MB'" >/dev/null &&
         "${psql[@]}" -c "ALTER ROLE erp SET temp_file_limit = '10GB'" >/dev/null &&
         "${psql[@]}" -c "CREATE ROLE erp_shop LOGIN PASSWORD 'shop-own-pw' IN ROLE erp" >/dev/null &&
-        "${psql[@]}" -c "CREATE DATABASE erp OWNER erp ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0" >/dev/null || {
+        "${psql[@]}" -c "CREATE DATABASE erp OWNER erp ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8' TEMPLATE template0" >/dev/null || {
         echo "pg-test-server: could not create the roles and database erp" >&2
         return 1
     }

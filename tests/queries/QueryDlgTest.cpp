@@ -530,6 +530,31 @@ TEST_P(QueryDlgTest, ExactQueryOnAJoinSearchesTheChosenColumns)
     EXPECT_TRUE(dlg.findChild<QPushButton*>(u"deleteButton"_s)->isHidden());
 }
 
+// Two tables' columns of one name are headed with their tables' names, and an aggregate of one
+// column by both, in the grid and in the exact query's lists, as the old engine headed them.
+TEST_P(QueryDlgTest, ColumnsAreHeadedAsTheOldEngineHeadedThem)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)
+        ->setText(
+            u"SELECT a.物品名称, b.物品名称, Count(b.编码) FROM 固定资产 a INNER JOIN 固定资产 b "
+            "ON a.编码 = b.编码 GROUP BY a.物品名称, b.物品名称"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    const QStringList headings{u"a.物品名称"_s, u"b.物品名称"_s, u"CountOf编码"_s};
+    for (const QString& name : {u"field1Combo"_s, u"field2Combo"_s}) {
+        const auto* list = dlg.findChild<QComboBox*>(name);
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        EXPECT_EQ(items, headings) << name.toStdString();
+    }
+    QStringList titles;
+    for (int c = 1; c <= int(headings.size()); ++c)
+        titles << dlg.m_grid.GetItemText(0, c);
+    EXPECT_EQ(titles, headings);
+}
+
 TEST_P(QueryDlgTest, TypedStatementsOfAnyWidthAndNoRows)
 {
     CMyQueryDlg dlg;

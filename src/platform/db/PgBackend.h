@@ -22,8 +22,9 @@ namespace db {
 // How the server is made to behave as the local file does:
 // - every table gets a hidden insertion key "_rowkey" (its first column, never reported); a table
 //   with an automatic key is ordered and addressed by that key instead, as SQLite's rowid is;
-// - text columns are case-insensitive (citext), LIKE is ILIKE; the declared kind and size of a
-//   text column ("CHAR(10)") are kept as the column's comment;
+// - text columns are case-insensitive (citext, folding every letter in a database made with the
+//   character classes of C.UTF-8, as README makes it), LIKE is ILIKE; the declared kind and size
+//   of a text column ("CHAR(10)") are kept as the column's comment;
 // - dates are timestamp(0) without time zone, read back in the canonical text form;
 // - the functions of the old dialect live in the schema "mervanta" (created at first connect);
 // - inside a transaction each statement runs under its own savepoint, so a failed statement

@@ -148,7 +148,7 @@ public:
                          QStringLiteral("CREATE ROLE erp_reader LOGIN PASSWORD '758204913'")) &&
                superuser(QStringLiteral("postgres"),
                          QStringLiteral("CREATE DATABASE erp OWNER erp ENCODING 'UTF8' "
-                                        "TEMPLATE template0"));
+                                        "LC_COLLATE 'C' LC_CTYPE 'C.UTF-8' TEMPLATE template0"));
     }
 
 private:

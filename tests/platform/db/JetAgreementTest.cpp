@@ -498,6 +498,75 @@ TEST_P(JetAgreementTest, BothEnginesGiveOneAnswer)
     }
 }
 
+// UPDATEs through joins, made from pieces by the seed, as an administrator writes them: each
+// runs on both engines in a transaction rolled back after it (a copy of the shop for each), and
+// the rows it counted and the written table afterwards agree.
+TEST_P(JetAgreementTest, BothEnginesUpdateThroughJoinsAlike)
+{
+    if (!ready())
+        return;
+    std::unique_ptr<db::Connection> file = db::Connection::createSqlite(path());
+    createShop(*file);
+    createShop(conn());
+    struct Set
+    {
+        const char* table;
+        const char* assignment;
+    };
+    // (A column of 产品, joined to several sales, is set from 产品 alone: one value for it.)
+    const Set sets[] = {
+        {"销货单", "销货单.数量 = 产品.库存数"},
+        {"销货单", "数量 = 销货单.数量 + Len(产品.产品名称)"},
+        {"销货单", "销货单.客户编号 = UCase(Left(产品.产品名称, 3)) & 'ä'"},
+        {"销货单", "销货单.金额 = IIf(产品.颜色 Like '*木*', 产品.零售价 / 2, Null)"},
+        {"销货单", "销货单.销货日期 = 销货单.销货日期 + 产品.库存数, 销货单.数量 = 0"},
+        {"产品", "产品.颜色 = LCase(产品.产品代号) & 'Ｘ'"},
+        {"产品", "产品.库存数 = 产品.库存数 * 2"},
+        {"产品", "产品.产品名称 = StrConv(产品.产品名称, 3)"},
+    };
+    const char* const joins[] = {
+        "产品 INNER JOIN 销货单 ON 产品.产品代号 = 销货单.产品代号",
+        "销货单 INNER JOIN 产品 ON 销货单.产品代号 = 产品.产品代号",
+        "(销货单 INNER JOIN 客户 ON 销货单.客户编号 = 客户.客户编号) INNER JOIN 产品 "
+        "ON 产品.产品代号 = 销货单.产品代号 AND 客户.客户名称 Not Like '*Ltd'",
+    };
+    const char* const conditions[] = {"销货单.数量 > 1",
+                                      "产品.产品名称 Like '*a*'",
+                                      "销货单.客户编号 = 'k002'",
+                                      "产品.颜色 IS NULL",
+                                      "销货单.销货日期 >= #2024-2-1#",
+                                      "产品.产品名称 Not Like '[!o]*'",
+                                      "产品.产品名称 Like 'ＯＡＫ*'",
+                                      "True"};
+    auto answerOf = [](db::Connection& c, const QString& statement, const QString& table) {
+        db::Transaction copy(c);
+        QString answer;
+        try {
+            const int count =
+                c.execute(db::JetTranslator(c.backend())
+                              .translate(statement, false, db::JetTranslator::Author::Operator));
+            answer = QString::number(count) + u'\n';
+        } catch (const db::DbError& e) {
+            return u'!' + e.description().section(u'\n', 0, 0);
+        }
+        return answer + gridOf(c, u"SELECT * FROM "_s + table);
+    };
+    quint64 draw = agreementSeed();
+    auto below = [&draw](size_t n) {
+        draw = draw * 6364136223846793005ULL + 1442695040888963407ULL;
+        return size_t((draw >> 33) % n);
+    };
+    for (int n = 0; n < 40; ++n) {
+        const Set& set = sets[below(std::size(sets))];
+        const QString statement = u"UPDATE "_s + QString::fromUtf8(joins[below(std::size(joins))]) +
+                                  u" SET "_s + QString::fromUtf8(set.assignment) + u" WHERE "_s +
+                                  QString::fromUtf8(conditions[below(std::size(conditions))]);
+        const QString table = QString::fromUtf8(set.table);
+        EXPECT_EQ(answerOf(*file, statement, table), answerOf(conn(), statement, table))
+            << statement.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Jet, JetAgreementTest, ::testing::Values(Engine::Postgres),
                          EngineParamName());
 

@@ -443,10 +443,29 @@ private:
         switch (type) {
         case JetType::Text:
             return leaf(JetExpr::Kind::Literal, type,
-                        m_draw.pick({u"'abc'", u"'Oak'", u"'oak chair'", u"'OAK'", u"'12'",
-                                     u"'-3.5'", u"'0'", u"'1,234'", u"'1e3'", u"'2024-2-1'",
-                                     u"'2024-1-31 18:05:09'", u"'2024/2/29'", u"''", u"' a '",
-                                     u"'原木色'", u"'A01'", u"'K001'", u"'a''b'", u"'12:30'"}));
+                        m_draw.pick({u"'abc'",
+                                     u"'Oak'",
+                                     u"'oak chair'",
+                                     u"'OAK'",
+                                     u"'12'",
+                                     u"'-3.5'",
+                                     u"'0'",
+                                     u"'1,234'",
+                                     u"'1e3'",
+                                     u"'2024-2-1'",
+                                     u"'2024-1-31 18:05:09'",
+                                     u"'2024/2/29'",
+                                     u"''",
+                                     u"' a '",
+                                     u"'原木色'",
+                                     u"'A01'",
+                                     u"'K001'",
+                                     u"'a''b'",
+                                     u"'12:30'",
+                                     u"'Äpfel'",
+                                     u"'äPFEL'",
+                                     u"'ｏａｋ'",
+                                     u"'ＯＡＫ'"}));
         case JetType::Number:
             return leaf(
                 JetExpr::Kind::Literal, type,
@@ -561,10 +580,13 @@ private:
                                      depth - 1));
         JetExpr pattern =
             m_draw.percent(90)
-                ? leaf(JetExpr::Kind::Literal, JetType::Text,
-                       m_draw.pick({u"'A%'", u"'%a%'", u"'*a*'", u"'a*'", u"'[A-C]*'", u"'[!A]*'",
-                                    u"'?0#'", u"'O_k%'", u"'%1%'", u"'2024-2-%'", u"'2024-01%'",
-                                    u"'%'", u"'*'", u"''", u"'K00?'", u"'*.5'", u"'1*'"}))
+                ? leaf(
+                      JetExpr::Kind::Literal, JetType::Text,
+                      m_draw.pick({u"'A%'",       u"'%a%'", u"'*a*'",  u"'a*'",       u"'[A-C]*'",
+                                   u"'[!A]*'",    u"'?0#'", u"'O_k%'", u"'%1%'",      u"'2024-2-%'",
+                                   u"'2024-01%'", u"'%'",   u"'*'",    u"''",         u"'K00?'",
+                                   u"'*.5'",      u"'1*'",  u"'ä*'",   u"'[*]*'",     u"'*[*]'",
+                                   u"'ＯＡ*'",    u"'%a_'", u"'*#'",   u"'[!a-c]?*'", u"'*Ä%'"}))
                 : operand(value(JetType::Text, depth - 1));
         left.taken = pattern.taken = JetType::Text;
         const bool negated = m_draw.percent(20);

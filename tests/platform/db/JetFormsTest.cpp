@@ -73,10 +73,10 @@ const JetCase kFormCases[] = {
     // a column's name as the statement gives it, wherever the statement reads it again
     {"SELECT 零售价 * 2 AS Total FROM 产品 WHERE 产品编码 <= 3 ORDER BY total DESC",
      "7960\n3799\n798"},
-    {"SELECT x.Total, x.Expr1001 FROM (SELECT Sum(库存数) AS Total, Count(*), Max(零售价) "
-     "FROM 产品) AS x",
-     "20|3980"},
-    {"SELECT Expr1000 FROM (SELECT Sum(库存数) FROM 产品)", "20"},
+    {"SELECT x.Total, x.Expr1000, x.MaxOf零售价 FROM (SELECT Sum(库存数) AS Total, Count(*), "
+     "Max(零售价) FROM 产品) AS x",
+     "20|5|3980"},
+    {"SELECT SumOf库存数 FROM (SELECT Sum(库存数) FROM 产品)", "20"},
 };
 
 INSTANTIATE_TEST_SUITE_P(JetForms, JetDialectTest,
@@ -132,10 +132,11 @@ TEST_P(JetHeadingTest, HeadsColumnsAsTheOldEngine)
 const HeadingCase kHeadingCases[] = {
     // an alias as written, without brackets too
     {"SELECT 产品代号 AS SKU, 库存数 AS [Qty], 颜色 Colour FROM 产品", "SKU|Qty|Colour"},
-    // a column by its name, another expression Expr1000, Expr1001, ... in the list's order
+    // a column by its name, an aggregate of one column by both, another expression Expr1000,
+    // Expr1001, ... in the list's order
     {"SELECT 零售价 * 库存数, Sum(库存数), 产品代号, 产品.产品名称, 1 FROM 产品 "
      "GROUP BY 零售价, 库存数, 产品代号, 产品.产品名称",
-     "Expr1000|Expr1001|产品代号|产品名称|Expr1002"},
+     "Expr1000|SumOf库存数|产品代号|产品名称|Expr1001"},
     {"SELECT Null, True, -库存数, 'a', (库存数), Count(*) AS n, Trim(产品名称) FROM 产品 "
      "GROUP BY 库存数, 产品名称",
      "Expr1000|Expr1001|Expr1002|Expr1003|Expr1004|n|Expr1005"},

@@ -215,6 +215,27 @@ TEST_P(PgJetSignaturesTest, TheServerHoldsEverySignatureOfTheList)
     EXPECT_TRUE(names.isEmpty()) << names.join(u"; "_s).toStdString();
 }
 
+// The server's LCase, UCase, StrComp and an operator's Like fold every letter by the program's
+// own rule of case, also where the text's collation folds the ASCII letters alone (as every text
+// of a database made with the C locale does).
+TEST_P(PgJetSignaturesTest, TheRuleOfCaseHoldsWhateverTheDatabasesLocale)
+{
+    if (!ready())
+        return;
+    const QVector<QVariantList> rows = db::QueryRows(
+        conn().backend(),
+        u"SELECT lower('Ä' COLLATE \"C\"), mervanta.\"lcase\"('ÄBCＡ' COLLATE \"C\"), "
+        "mervanta.\"ucase\"('äbcａ' COLLATE \"C\"), "
+        "mervanta.strcomp('äbc' COLLATE \"C\", 'ÄBC' COLLATE \"C\", 1), "
+        "x ~* ('^ä.$' COLLATE mervanta.mv_caseless) FROM (SELECT 'ÄB' COLLATE \"C\" AS x) s"_s);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0).toString(), u"Ä"_s); // the C locale's own folding
+    EXPECT_EQ(rows[0].value(1).toString(), u"äbcａ"_s);
+    EXPECT_EQ(rows[0].value(2).toString(), u"ÄBCＡ"_s);
+    EXPECT_EQ(rows[0].value(3).toInt(), 0);
+    EXPECT_TRUE(rows[0].value(4).toBool());
+}
+
 INSTANTIATE_TEST_SUITE_P(Jet, PgJetSignaturesTest, ::testing::Values(Engine::Postgres),
                          EngineParamName());
 

@@ -95,7 +95,7 @@ const JetCase kCases[] = {
 
     // groups without an ORDER BY come by the grouped values, ascending, Null first
     {"SELECT 产品代号, Sum(数量) FROM 销货单 GROUP BY 产品代号",
-     "产品代号|Expr1000\nA01|3\nA02|4\nB11|1\nC07|2"},
+     "产品代号|SumOf数量\nA01|3\nA02|4\nB11|1\nC07|2"},
     {"SELECT 颜色, Count(*) AS n FROM 产品 GROUP BY 颜色", "颜色|n\n|1\n原木色|2\n灰色|1\n胡桃色|1"},
     {"SELECT Month(销货日期) AS 月, 客户编号, Count(*) AS n FROM 销货单 "
      "GROUP BY Month(销货日期), 客户编号",

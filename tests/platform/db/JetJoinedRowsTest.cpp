@@ -11,7 +11,9 @@ namespace {
 struct UpdateCase
 {
     const char* statement;
-    const char* rows; // 甲 afterwards: 编码|名|值|日期|已付, by 编码
+    const char* rows; // 甲 afterwards: 编码|名|值|日期|已付, by 编码 (or the table below's rows)
+    const char* table = "甲"; // the table whose rows are shown
+    int count = -1;           // the rows updated, as the old engine counted them (-1: not told)
 };
 
 void PrintTo(const UpdateCase& c, std::ostream* os)
@@ -36,8 +38,10 @@ void createTables(db::Connection& c)
     c.execute(u"INSERT INTO 丙 VALUES (3, True, '三')"_s);
 }
 
-QString tableRows(db::Connection& c)
+QString tableRows(db::Connection& c, const QString& table = u"甲"_s)
 {
+    if (table != u"甲"_s)
+        return gridOf(c, u"SELECT * FROM "_s + table + u" ORDER BY 编码"_s);
     return gridOf(c, u"SELECT 编码, 名, 值, Format(日期, 'yyyy-mm-dd hh:nn'), 已付 FROM 甲 "
                      u"ORDER BY 编码"_s);
 }
@@ -52,9 +56,14 @@ TEST_P(JetJoinedUpdateTest, WritesTheRowsTheOldEngineWrote)
         return;
     createTables(conn());
     const QString statement = QString::fromUtf8(testCase().statement);
-    const QString error = errorOf([&] { conn().execute(statement); });
+    int count = -1;
+    const QString error = errorOf([&] { count = conn().execute(statement); });
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(tableRows(conn()), QString::fromUtf8(testCase().rows));
+    EXPECT_EQ(tableRows(conn(), QString::fromUtf8(testCase().table)),
+              QString::fromUtf8(testCase().rows));
+    if (testCase().count >= 0) {
+        EXPECT_EQ(count, testCase().count);
+    }
 }
 
 const UpdateCase kUpdates[] = {
@@ -91,6 +100,17 @@ const UpdateCase kUpdates[] = {
     {"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 INNER JOIN 丙 ON 丙.编码 = 甲.编码 "
      "SET 值 = 乙.新值 + IIf(丙.标记, 100, 0), 名 = UCase(乙.名)",
      "1|OAK|110||否\n2|PINE|20||否\n3|BED|130||否"},
+    // a column of a table joined to the first: that table is written, the first read
+    {"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 SET 乙.新值 = 乙.新值 + 1 WHERE 甲.名 = 'pine'",
+     "1|OAK|10|2024-1-5\n2|pine|21|2024-2-3 10:30:00\n3|Bed|30|2024-2-29", "乙", 1},
+    {"UPDATE 甲 AS a INNER JOIN 乙 AS b ON a.编码 = b.编码 SET b.名 = a.名 & '-' & b.名, "
+     "b.新值 = a.编码 * 100, b.日期 = #2024-3-1# WHERE b.新值 > 15",
+     "1|OAK|10|2024-1-5\n2|Pine-pine|200|2024-3-1\n3|sofa-Bed|300|2024-3-1", "乙", 2},
+    {"UPDATE (甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码) INNER JOIN 丙 ON 丙.编码 = 乙.编码 "
+     "SET 丙.标记 = Not 丙.标记, 丙.名 = 甲.名 WHERE 乙.新值 < 30",
+     "1|否|oak\n2|是|Pine\n3|是|三", "丙", 2},
+    {"UPDATE 甲 INNER JOIN 丙 ON 甲.编码 = 丙.编码 SET 甲.值 = 5 WHERE 丙.标记",
+     "1|oak|5||否\n2|Pine|0||否\n3|sofa|5||否", "甲", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(JetJoinedUpdate, JetJoinedUpdateTest,
@@ -138,6 +158,8 @@ TEST_P(DbTest, AnUpdateOverJoinsItCannotWriteIsRefused)
         {"UPDATE 甲 INNER JOIN (SELECT * FROM 乙) AS b ON 甲.编码 = b.编码 SET 甲.值 = 1",
          "无法识别的 UPDATE 语句：缺少表名。"},
         {"UPDATE 甲 INNER JOIN", "无法识别的 UPDATE 语句：缺少表名。"},
+        {"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 SET 甲.值 = 1, 乙.新值 = 2",
+         "UPDATE 语句一次只能改一个表的字段"},
     };
     createTables(conn());
     const QString before = tableRows(conn());

@@ -20,6 +20,8 @@ struct OldAnswer
     // Where the row is still answered otherwise, and why: "local: ...", "server: ..." or
     // "both: ...". Such a row is told as skipped with the answer it gives, until it is right.
     const char* open = nullptr;
+    // The answer starts with the columns' headings as their first line.
+    bool headings = false;
 };
 
 void PrintTo(const OldAnswer& c, std::ostream* os)
@@ -53,7 +55,8 @@ TEST_P(JetOldAnswersTest, GivesTheOldEnginesAnswer)
     const OldAnswer& c = testCase();
     const QString expected = QString::fromUtf8(c.answer);
     const QString statement = QString::fromUtf8(c.statement);
-    const QString answer = operatorGridOf(*reader, statement, statement.startsWith(u"TRANSFORM"_s));
+    const QString answer =
+        operatorGridOf(*reader, statement, c.headings || statement.startsWith(u"TRANSFORM"_s));
     if (c.open) {
         const QString open = QString::fromUtf8(c.open);
         const bool here = open.startsWith(u"both"_s) ||
@@ -75,6 +78,42 @@ TEST_P(JetOldAnswersTest, GivesTheOldEnginesAnswer)
         EXPECT_TRUE(answer.startsWith(u'!')) << answer.toStdString();
     } else {
         EXPECT_EQ(answer, expected);
+    }
+}
+
+// A statement as the query tool runs an administrator's: translated as the operator's, read on
+// a session of the program's own connection (no reader's functions there); the grid as
+// operatorGridOf gives it.
+QString administratorGridOf(db::Connection& c, const QString& statement, bool headings)
+{
+    const std::unique_ptr<db::Connection> session = c.openSession();
+    try {
+        db::TranslatedStatement st =
+            db::JetTranslator(session->backend())
+                .translate(statement, true, db::JetTranslator::Author::Operator);
+        if (!st.refusal.isEmpty())
+            throw db::DbError(st.refusal);
+        if (!st.pivotValuesSql.isEmpty())
+            session->backend().readPivotValues(st, statement);
+        db::Recordset rs;
+        rs.openTranslated(*session, st, statement);
+        QStringList rows;
+        if (headings) {
+            QStringList names;
+            // (The first field is the table's key where the rows are one table's records.)
+            for (int i = st.updatable ? 1 : 0; i < rs.fieldCount(); ++i)
+                names << rs.fieldInfo(i).name;
+            rows << names.join(u'|');
+        }
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = st.updatable ? 1 : 0; i < rs.fieldCount(); ++i)
+                cells << rs.text(i);
+            rows << cells.join(u'|');
+        }
+        return rows.join(u'\n');
+    } catch (const db::DbError& e) {
+        return u'!' + db::OperatorStatementFailure(e, statement).description();
     }
 }
 
@@ -777,6 +816,72 @@ const OldAnswer kOldAnswers[] = {
     {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (False, 5)",
      "2"},
     {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) NOT IN (0)", "3"},
+
+    // "*" in a Like pattern is any text, beside "%", "_", "?", "#" and the sets; "[*]" is the star
+    // itself (names: Oak Table 120, oak chair, Walnut Bed 180, PINE SHELF, Sofa 3P).
+    {"like *", "SELECT Count(*) FROM 销货单 WHERE 客户编号 Like 'k*'", "5"},
+    {"like *", "SELECT 产品代号 FROM 产品 WHERE 产品名称 Like 'OAK*'", "A01\nA02"},
+    {"like *",
+     "SELECT 'ab' & Chr(10) Like 'ab', 'ab' & Chr(10) Like 'ab?', 'a' & Chr(10) & 'b' Like 'a*b'",
+     "0|-1|-1"},
+    {"like *", "SELECT 产品代号 FROM 产品 WHERE 产品名称 Not Like '*a*'", "B12"},
+    {"like *",
+     "SELECT 'abc' Like 'A*', 'abc' Like 'a[*]', 'a*' Like 'a[*]', 'abc' Like '*b?', "
+     "'a*c' Like '*[*]_', 'a%c' Like 'a*%'",
+     "-1|0|-1|-1|-1|-1"},
+    {"like *", "SELECT 产品代号 FROM 产品 WHERE 产品代号 Like '[!A]*#' AND 产品名称 Like '*e*'",
+     "B11\nB12"},
+    {"like *",
+     "SELECT 颜色, Count(*) FROM 产品 GROUP BY 颜色 HAVING 颜色 Like '*色' AND 颜色 Not Like '灰*'",
+     "原木色|2\n胡桃色|1"},
+    // Case is folded for every letter, not the ASCII ones alone: in comparisons, DISTINCT,
+    // GROUP BY, Like, LCase, UCase and StrComp, whatever the server's locale.
+    {"caseless beyond ascii",
+     "SELECT 'ä' = 'Ä', 'ａ' = 'Ａ', 'Ä' < 'b', LCase('ÄBC'), UCase('äbcａ'), "
+     "StrComp('äbc', 'ÄBC', 1), StrComp('äbc', 'ÄBC', 0), InStr('xÄy', 'ä')",
+     "-1|-1|0|äbc|ÄBCＡ|0|1|2"},
+    {"caseless beyond ascii",
+     "SELECT 'ÄBC' Like 'ä*', 'Ａ1' Like 'ａ#', 'Éa' Like '[é]_', 'Ωμέγα' Like 'ωΜ%'",
+     "-1|-1|-1|-1"},
+    {"caseless beyond ascii",
+     "SELECT Count(*) FROM 产品 WHERE 产品名称 & 'Ä' = LCase(产品名称) & 'ä' "
+     "AND 'Ｘ' & 产品代号 = 'ｘ' & 产品代号",
+     "5"},
+    {"caseless beyond ascii",
+     "SELECT Count(*), Min(x), Max(x) FROM (SELECT DISTINCT x FROM (SELECT 'Äpfel' AS x FROM 客户 "
+     "UNION ALL SELECT 'äPFEL' FROM 客户 UNION ALL SELECT 'ÄPFEL' FROM 客户) AS t) AS d",
+     "1|Äpfel|Äpfel"},
+    {"caseless beyond ascii",
+     "SELECT x, Count(*) FROM (SELECT 'Ｂ' AS x FROM 客户 UNION ALL SELECT 'ｂ' FROM 客户 "
+     "WHERE 客户编号 = 'K001' UNION ALL SELECT 'É' FROM 客户 WHERE 客户编号 < 'K003' "
+     "UNION ALL SELECT 'é' FROM 客户 WHERE 客户编号 = 'K001') AS t GROUP BY x ORDER BY x DESC",
+     "Ｂ|4\nÉ|3"},
+    // Sum and Avg of a text that is no number are refused; one that reads as a number adds up.
+    {"total of text", "SELECT Sum(产品名称) FROM 产品", "!标准表达式中数据类型不匹配"},
+    {"total of text", "SELECT Avg(颜色) FROM 产品", "!标准表达式中数据类型不匹配"},
+    {"total of text", "SELECT Sum(客户编号) FROM 客户 WHERE 客户编号 = 'K001'",
+     "!标准表达式中数据类型不匹配"},
+    {"total of text", "SELECT Sum(备注) FROM 付款单 WHERE 付款号 IN (1, 5)", "8.5"},
+    // Headings: an aggregate of one column is <aggregate>Of<column>, any other expression
+    // Expr1000, ...; a name two tables of the list show is written with its table's.
+    {"headings",
+     "SELECT Sum(库存数), Count(*), count(颜色), Avg(零售价), Min(产品代号), MAX(产品代号) "
+     "FROM 产品",
+     "SumOf库存数|Expr1000|CountOf颜色|AvgOf零售价|MinOf产品代号|MaxOf产品代号\n"
+     "20|5|4|1771.55|A01|C07",
+     nullptr, true},
+    {"headings", "SELECT Sum(数量) + 1, Max(销货单.数量), First(数量) AS 首 FROM 销货单",
+     "Expr1000|MaxOf数量|首\n11|4|2", nullptr, true},
+    {"headings", "SELECT Max(s) FROM (SELECT 数量 * 2 AS s FROM 销货单) AS d", "MaxOfs\n8", nullptr,
+     true},
+    {"headings",
+     "SELECT h.客户编号, k.客户编号, k.客户名称 FROM 销货单 AS h INNER JOIN 客户 AS k "
+     "ON h.客户编号 = k.客户编号 WHERE h.单号 = 4",
+     "h.客户编号|k.客户编号|客户名称\nK003|K003|Wang Ltd", nullptr, true},
+    {"headings",
+     "SELECT 销货单.客户编号, 客户.客户编号 FROM 销货单, 客户 WHERE 销货单.客户编号 = "
+     "客户.客户编号 AND 单号 = 1 ORDER BY 客户.客户编号",
+     "销货单.客户编号|客户.客户编号\nK001|K001", nullptr, true},
 };
 
 // A statement the old engine refused shows none of its rows, although they are read in
@@ -802,6 +907,55 @@ TEST_P(DbTest, AStatementRefusedWithinItsFirstPortionShowsNoRows)
     EXPECT_THROW(
         for (portions.moveFirst(); !portions.isEOF(); portions.moveNext())++ shown, db::DbError);
     EXPECT_EQ(shown, 4);
+}
+
+// The classes an administrator met otherwise than an operator: his statements run on the
+// program's own engine session, and get the old engine's answers there too.
+class JetAdministratorAnswersTest : public DbCaseTest<OldAnswer>
+{
+};
+
+TEST_P(JetAdministratorAnswersTest, GivesTheOldEnginesAnswer)
+{
+    if (!ready())
+        return;
+    createShop(conn());
+    const OldAnswer& c = testCase();
+    const QString expected = QString::fromUtf8(c.answer);
+    const QString answer = administratorGridOf(conn(), QString::fromUtf8(c.statement), c.headings);
+    if (expected.startsWith(u'!'))
+        EXPECT_TRUE(answer.startsWith(u'!') && answer.contains(expected.mid(1)))
+            << answer.toStdString();
+    else
+        EXPECT_EQ(answer, expected);
+}
+
+std::vector<OldAnswer> administratorAnswers()
+{
+    std::vector<OldAnswer> rows;
+    for (const OldAnswer& c : kOldAnswers) {
+        const QString what = QString::fromUtf8(c.what);
+        if (!c.open && (what == u"like *"_s || what == u"total of text"_s ||
+                        what == u"headings"_s || what.startsWith(u"caseless"_s)))
+            rows.push_back(c);
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet, JetAdministratorAnswersTest,
+                         ::testing::Combine(allEngines(),
+                                            ::testing::ValuesIn(administratorAnswers())),
+                         JetAdministratorAnswersTest::name);
+
+// The program's own statements keep "%" as their one "any text": a "*" they write is the star.
+TEST_P(DbTest, TheProgramsOwnLikeTakesTheStarAsItself)
+{
+    if (!ready())
+        return;
+    createShop(conn());
+    EXPECT_EQ(gridOf(conn(), u"SELECT Count(*) FROM 产品 WHERE 产品名称 LIKE 'oak*'"_s), u"0"_s);
+    EXPECT_EQ(gridOf(conn(), u"SELECT Count(*) FROM 产品 WHERE 产品名称 LIKE 'oak%'"_s), u"2"_s);
+    EXPECT_EQ(gridOf(conn(), u"SELECT Count(*) FROM 产品 WHERE 产品代号 LIKE '[ab]*'"_s), u"0"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,

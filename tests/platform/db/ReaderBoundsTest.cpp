@@ -173,7 +173,7 @@ TEST_F(ReaderBoundsTest, InStrReplaceAndLikeAnswerAsTheOldDialect)
         {u"Replace(Null, 'a', 'b')"_s, QVariant()},
         {u"Replace('abc', 'a', Null)"_s, QVariant()},
         {u"'ABC' Like 'a%'"_s, -1},
-        {u"'ÄB' Like 'ä%'"_s, 0},
+        {u"'ÄB' Like 'ä%'"_s, -1}, // every letter's case, not the ASCII letters' alone
         {u"'a_c' Like 'a_c'"_s, -1},
         {u"'abcbc' Like '%b_'"_s, -1},
         {u"'abcbd' Like 'a%c'"_s, 0},

@@ -62,19 +62,21 @@ const Target* findTarget(const QVector<Target>& targets, const QString& name)
 namespace {
 
 // A LIKE pattern with the old engine's character classes ([a-c], [!a-c]), "#" for a digit and
-// "?" for one character, as an anchored regular expression both engines read alike.
+// "?" for one character, as an anchored regular expression both engines read alike. An
+// operator's "*" is any text, as the old engine taught him ("[*]" is the star itself); the
+// program's own statements write "%" and keep "*" as it is.
 bool hasPatternClasses(const QString& pattern)
 {
     return pattern.contains(u'[') || pattern.contains(u'#') || pattern.contains(u'?');
 }
 
-QString patternRegex(const QString& pattern)
+QString patternRegex(const QString& pattern, bool starIsAny)
 {
     static const QString special = u"\\^$.|?*+()[]{}"_s;
     QString out = u"^"_s;
     for (int i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
-        if (c == u'%') {
+        if (c == u'%' || (c == u'*' && starIsAny)) {
             out += u".*"_s;
         } else if (c == u'_' || c == u'?') {
             out += u'.';
@@ -539,8 +541,18 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
     if (b == a + 1 && at(a).kind == Token::Kind::String) {
         const QString& pattern = at(a).text;
         next = end;
+        // An operator's pattern is matched as an expression by the program's rule of case: the
+        // engine's own LIKE would fold the ASCII letters alone.
+        if (m_byOperator) {
+            // (The server's reader bounds the pattern as written, not the expression made of it.)
+            if (m_backend.isReader() && m_backend.isServer() &&
+                pattern.size() > kReaderPatternChars)
+                throw DbError(ReaderLikePatternRefusal(true));
+            return m_sql.regexMatch(negated) + u' ' +
+                   m_sql.caselessPattern(quoteString(patternRegex(pattern, true)));
+        }
         if (hasPatternClasses(pattern))
-            return m_sql.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern));
+            return m_sql.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern, false));
         return notWord + m_sql.likeOperator() + u' ' + quoteString(pattern) + m_sql.likeEscape();
     }
     // Any other pattern (a column, a parameter, an expression) runs to the end of its operand;
@@ -604,7 +616,7 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
         isPunct(at(s + 1), u"(") && !(s > 0 && isPunct(at(s - 1), u"."))) {
         if (leaf.kind == Leaf::RoundCurrency)
             return m_sql.functionName(u"mv_roundcur"_s);
-        return m_sql.functionName(t.text);
+        return m_byOperator ? m_sql.operatorFunctionName(t.text) : m_sql.functionName(t.text);
     }
     // A value the grammar read, from its node; True and False of a statement it did not read
     // as written.

@@ -366,7 +366,8 @@ public:
     bool writtenFromTree(int n) const;
 
     // --- the headings of a SELECT's columns, as the old engine gave them: an alias as written
-    // (the server would fold one written without brackets to small letters), a column's name, and
+    // (the server would fold one written without brackets to small letters), a column's name
+    // ("表.字段" where two tables show one name), an aggregate's of one column (SumOf库存数), and
     // Expr1000, Expr1001, ... for the other expressions of a list, in their order.
 
     static bool isReservedWord(const Token& t);
@@ -378,6 +379,8 @@ public:
 
     // The select list of the Select node n, as the grammar read it.
     void headSelect(int n);
+    // A column's name in a heading: as the catalogue spells it, else as written.
+    QString columnHeading(const JetNode& x) const;
 
     // The names of the select lists' items that stand for an earlier item's alias of their
     // list and name no column of the tables: the old engine read them as that item's

@@ -21,6 +21,9 @@ public:
     QString quoteIdentifier(const QString& name) const { return Backend::quoteIdentifier(name); }
     // How a function of the old dialect is called (some names are words of the engine).
     virtual QString functionName(const QString& name) const = 0;
+    // How a function is called in an operator's statement, where it keeps the old engine's
+    // answers that the program's own statements do not ask of it.
+    virtual QString operatorFunctionName(const QString& name) const { return functionName(name); }
     // Appended to an ORDER BY item: NULL first in ascending order, last in descending order, as
     // the old engine sorted.
     virtual QString nullsOrder(bool descending) const = 0;
@@ -49,6 +52,9 @@ public:
     // The operator that matches a case-insensitive regular expression (the LIKE patterns with
     // character classes).
     virtual QString regexMatch(bool negated) const = 0;
+    // A pattern written in the statement (a quoted text) as LIKE or the expression's match takes
+    // it: matched without regard to the case of any letter.
+    virtual QString caselessPattern(const QString& pattern) const { return pattern; }
     // A number or date expression as text (LIKE on a number column).
     virtual QString textOf(const QString& expression) const = 0;
     // "a & b": texts joined, NULL as an empty text, numbers and dates as their text.

@@ -68,8 +68,40 @@ QString JetEmitter::itemAlias(int n) const
     return QString();
 }
 
+namespace {
+
+// The old engine's spelling of an aggregate's name, whatever case the statement wrote it in.
+QString aggregateName(const QString& written)
+{
+    static const char16_t* const names[] = {u"Count", u"Sum",   u"Avg",    u"Min", u"Max", u"First",
+                                            u"Last",  u"StDev", u"StDevP", u"Var", u"VarP"};
+    for (const char16_t* name : names) {
+        if (written.compare(QStringView(name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(name);
+    }
+    return written;
+}
+
+} // namespace
+
+QString JetEmitter::columnHeading(const JetNode& x) const
+{
+    const Target* column = columnOf(x);
+    return column ? column->field.name : x.text;
+}
+
 void JetEmitter::headSelect(int n)
 {
+    // The old engine's headings of items without a name of their own: an aggregate of one
+    // column is "SumOf库存数" (Count(*) is no column's), a column that another table of the list
+    // shows under the same name "表.字段", any other expression Expr1000, Expr1001, ...
+    QHash<QString, int> columnNames; // by small letters: the columns of the list so named
+    for (const int item : node(n).children) {
+        const JetNode& x = node(item);
+        if (x.role == JetNode::Role::Item && x.kind == JetNode::Kind::Column && x.text != u"*"_s &&
+            itemAlias(item).isEmpty())
+            ++columnNames[columnHeading(x).toLower()];
+    }
     int expressions = 0;
     for (const int item : node(n).children) {
         const JetNode& x = node(item);
@@ -79,13 +111,26 @@ void JetEmitter::headSelect(int n)
             addAlias(alias);
             continue;
         }
-        // A column, or "*", is headed by its name; an alias that is no name (AS 'text') the
-        // engine reads as written.
-        if (x.kind == JetNode::Kind::Column || wordAt(x.last + 1, u"as"))
+        // An alias that is no name (AS 'text') the engine reads as written.
+        if (wordAt(x.last + 1, u"as"))
             continue;
-        const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
+        QString heading;
+        if (x.kind == JetNode::Kind::Column) {
+            // (A column is headed by its name; "*" by its columns'.)
+            if (x.text == u"*"_s || x.qualifier.isEmpty() ||
+                columnNames.value(columnHeading(x).toLower()) < 2)
+                continue;
+            heading = x.qualifier + u'.' + columnHeading(x);
+        } else if (x.kind == JetNode::Kind::Call && x.op >= 0 && isAggregate(at(x.op)) &&
+                   x.children.size() == 1 && node(x.children[0]).kind == JetNode::Kind::Column &&
+                   node(x.children[0]).text != u"*"_s) {
+            heading = aggregateName(at(x.op).text) + u"Of"_s + columnHeading(node(x.children[0]));
+            addAlias(heading);
+        } else {
+            heading = u"Expr"_s + QString::number(1000 + expressions++);
+            addAlias(heading);
+        }
         m_headings.insert(x.first, heading);
-        addAlias(heading);
         m_nodeWraps[size_t(item)].insert(m_nodeWraps[size_t(item)].begin(),
                                          Wrap{Wrap::Heading, item});
     }

@@ -385,51 +385,67 @@ void scopeJoinedUpdate(JetEmitter& e, const JoinedUpdate& update)
     e.m_scope = std::move(scope);
 }
 
-// "UPDATE a INNER JOIN b ON c SET a.x = b.y WHERE w" written as both engines take it:
-// "UPDATE a SET x = b.y FROM b WHERE (c) AND (w)", every ON condition in the WHERE clause, each
-// column written without the target table's name.
+// "UPDATE a INNER JOIN b ON c SET b.x = a.y WHERE w" written as both engines take it: the table
+// whose columns SET names is the one written, the others are read, "UPDATE b SET x = a.y FROM a
+// WHERE (c) AND (w)", every ON condition in the WHERE clause, each column set written without its
+// table's name. The engines write one table a statement: SET naming columns of two is refused.
 QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
                               const JoinedUpdate& update)
 {
     auto written = [&](int n) { return e.emitNode(n).trimmed(); };
-    const JetNode& target = e.node(update.target);
-    st.table = e.resolvedTable(e.nameAt(target.first));
-    QStringList names{e.at(target.first).text};
-    if (!target.text.isEmpty())
-        names << target.text; // its alias
+    std::vector<int> tables{update.target};
+    tables.insert(tables.end(), update.tables.begin(), update.tables.end());
+    // The update's tables lead the emitter's scope, in this order (scopeJoinedUpdate).
+    auto scoped = [&](size_t i) -> const JetEmitter::ScopeTable& { return e.m_scope[i]; };
+    // The table a column set belongs to: the one its table's name (or alias) names, else the
+    // first that has it.
+    auto tableOf = [&](const JetNode& column) {
+        for (size_t i = 0; i < tables.size(); ++i) {
+            const JetEmitter::ScopeTable& t = scoped(i);
+            const QString& known = t.alias.isEmpty() ? t.name : t.alias;
+            if (column.qualifier.isEmpty()
+                    ? findTarget(t.columns, column.text) != nullptr
+                    : known.compare(column.qualifier, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return size_t(0);
+    };
+    size_t chosen = tables.size();
+    for (const auto& set : update.sets) {
+        const size_t i = tableOf(e.node(set.first));
+        if (chosen != tables.size() && chosen != i)
+            throw DbError(u"UPDATE 语句一次只能改一个表的字段：请把各表的字段分开更新。"_s);
+        chosen = i;
+    }
+    if (chosen == tables.size())
+        chosen = 0;
+    const JetEmitter::ScopeTable& table = scoped(chosen);
+    st.table = table.resolved.isEmpty() ? table.name : table.resolved;
     const QVector<Target> targets = e.columnsOf(st.table);
     QStringList sets;
     for (const auto& [n, v] : update.sets) {
         const JetNode& column = e.node(n);
-        // A column of the target is written by its name alone, as the catalogue spells it.
-        QString columnSql;
-        const bool own =
-            column.last - column.first <= 2 &&
-            (column.qualifier.isEmpty() || names.contains(column.qualifier, Qt::CaseInsensitive));
-        if (own) {
-            int next = column.last + 1;
-            columnSql = e.emitAt(column.last, column.last + 1, next);
-            for (const JetEmitter::ScopeTable& t : e.m_scope) {
-                if (const Target* c = findTarget(t.columns, column.text)) {
-                    columnSql = e.m_sql.quoteIdentifier(c->field.name);
-                    break;
-                }
-            }
-        } else {
-            columnSql = written(n);
-        }
+        // A column of the table written is named alone, as the catalogue spells it.
         const Target* stored = findTarget(targets, column.text);
+        const QString columnSql =
+            e.m_sql.quoteIdentifier(stored ? stored->field.name : column.text);
         sets << columnSql + u" = "_s + storedValueSql(e, st, stored, v).trimmed();
     }
-    QStringList tables, conditions;
-    for (const int n : update.tables)
-        tables << written(n);
+    QStringList others, conditions;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (i != chosen)
+            others << written(tables[i]);
+    }
     for (const int n : update.conditions)
         conditions << u'(' + written(n) + u')';
     if (update.where >= 0)
         conditions << u'(' + written(update.where) + u')';
-    return u"UPDATE "_s + written(update.target) + u" SET "_s + sets.join(u", "_s) + u" FROM "_s +
-           tables.join(u", "_s) + u" WHERE "_s + conditions.join(u" AND "_s);
+    const QString target =
+        e.m_sql.quoteIdentifier(st.table) +
+        (table.alias.isEmpty() ? QString()
+                               : u" AS "_s + e.emitToken(e.at(e.node(tables[chosen]).last)));
+    return u"UPDATE "_s + target + u" SET "_s + sets.join(u", "_s) + u" FROM "_s +
+           others.join(u", "_s) + u" WHERE "_s + conditions.join(u" AND "_s);
 }
 
 // DELETE: the rows of one table, as the old dialect names it (DELETE, DELETE *, DELETE t.*, a

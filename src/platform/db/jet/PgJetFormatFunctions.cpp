@@ -376,7 +376,7 @@ $$)",
     // in small or capital letters; \x and "quoted" texts are written as they are.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_textformat(text, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-    v text := CASE WHEN strpos($2, '>') > 0 THEN upper($1) WHEN strpos($2, '<') > 0 THEN lower($1) ELSE $1 END;
+    v text := CASE WHEN strpos($2, '>') > 0 THEN upper($1 COLLATE mervanta.mv_caseless) WHEN strpos($2, '<') > 0 THEN lower($1 COLLATE mervanta.mv_caseless) ELSE $1 END;
     fromleft boolean := strpos($2, '!') > 0;
     places integer := char_length($2) - char_length(translate($2, '@&', ''));
     shift integer;
@@ -503,9 +503,9 @@ BEGIN
     IF $2 ~ '[@&]' THEN
         RETURN mervanta.mv_textformat($1, $2);
     ELSIF $2 = '>' THEN
-        RETURN upper($1);
+        RETURN upper($1 COLLATE mervanta.mv_caseless);
     ELSIF $2 = '<' THEN
-        RETURN lower($1);
+        RETURN lower($1 COLLATE mervanta.mv_caseless);
     ELSIF btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
         RETURN mervanta."format"(btrim($1)::double precision, $2, $3, $4);
     ELSIF mervanta.isdate($1) <> 0 THEN

@@ -16,6 +16,9 @@ namespace {
 // schema.
 // clang-format off
 const char* const kFirstDefinitions[] = {
+    // The rule of case of every text (pgCaseless()): its letters in small letters by the
+    // characters' tables, not the database's locale, then the characters' codes.
+    R"(CREATE COLLATION IF NOT EXISTS mervanta.mv_caseless (provider = libc, locale = 'C.UTF-8'))",
     // Functions whose results became citext or whose counts take any number are made anew.
     R"(DROP FUNCTION IF EXISTS mervanta."left"(text, integer), mervanta."right"(text, integer), mervanta."mid"(text, integer), mervanta."mid"(text, integer, integer), mervanta."len"(anyelement), mervanta."cstr"(anyelement), mervanta."cstr"(text), mervanta."str"(double precision), mervanta."nz"(text), mervanta."ucase"(text), mervanta."lcase"(text), mervanta.chr(double precision), mervanta.space(double precision), mervanta.string(double precision, text), mervanta.string(double precision, integer))",
     R"(DROP FUNCTION IF EXISTS mervanta."format"(timestamp), mervanta."format"(double precision), mervanta."format"(text), mervanta."format"(text, text), mervanta."format"(timestamp, text), mervanta."format"(double precision, text))",
@@ -156,8 +159,8 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(boolean) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, '')$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."ucase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT upper($1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."lcase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT lower($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."ucase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT upper($1 COLLATE mervanta.mv_caseless)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."lcase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT lower($1 COLLATE mervanta.mv_caseless)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."iif"(boolean, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 THEN $2 ELSE $3 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_datetext($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_numtext($1)$$)",

@@ -18,6 +18,16 @@ QStringList pgJetFunctionDefinitions();
 QString pgJetFunctionsDigest(const QStringList& definitions);
 QString pgJetFunctionsDigest(); // of pgJetFunctionDefinitions()
 
+// The server's rule of case for texts, a collation of the support schema: each letter compared
+// in small letters, every letter's, the texts then in the order of their characters' codes (the
+// local file's NOCASE alike), whatever locale the database was made with. The text columns are
+// declared with it, and the translation writes it where texts of a statement meet; the
+// definitions name it as written here.
+inline QString pgCaseless()
+{
+    return QStringLiteral("mervanta.mv_caseless");
+}
+
 // The name a function of the old dialect is called by on the server.
 QString pgJetFunctionName(const QString& name);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/jet/JetEngineSql.h"
+#include "platform/db/jet/PgJetFunctions.h"
 
 namespace db::jet {
 
@@ -55,6 +56,12 @@ public:
     QString caselessText(const QString& expression) const override
     {
         return QStringLiteral("CAST(") + expression + QStringLiteral(" AS citext)");
+    }
+    // (The caseless text type folds letters as the database's locale does; a pattern is matched
+    // by the program's own rule of case, pgCaseless(), whatever that locale.)
+    QString caselessPattern(const QString& pattern) const override
+    {
+        return u'(' + pattern + QStringLiteral(" COLLATE ") + pgCaseless() + u')';
     }
     QString dateAsText(const QString& expression) const override
     {

@@ -75,7 +75,7 @@ BEGIN
     IF round($4) = 0 THEN
         RETURN mervanta.mv_find($2, $3, start);
     END IF;
-    RETURN mervanta.mv_find(lower($2), lower($3), start);
+    RETURN mervanta.mv_find(lower($2 COLLATE mervanta.mv_caseless), lower($3 COLLATE mervanta.mv_caseless), start);
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, $2, $3, 1)$$)",
@@ -115,8 +115,8 @@ BEGIN
     ELSIF $2 = '' THEN
         RETURN upto;
     END IF;
-    hay := convert_to(CASE WHEN round($4) = 0 THEN left($1, upto) ELSE lower(left($1, upto)) END, 'UTF8');
-    sought := convert_to(CASE WHEN round($4) = 0 THEN $2 ELSE lower($2) END, 'UTF8');
+    hay := convert_to(CASE WHEN round($4) = 0 THEN left($1, upto) ELSE lower(left($1, upto) COLLATE mervanta.mv_caseless) END, 'UTF8');
+    sought := convert_to(CASE WHEN round($4) = 0 THEN $2 ELSE lower($2 COLLATE mervanta.mv_caseless) END, 'UTF8');
     h := octet_length(hay);
     m := octet_length(sought);
     IF m > h THEN
@@ -168,7 +168,7 @@ BEGIN
     IF $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN
         RETURN NULL;
     END IF;
-    RETURN CASE WHEN mervanta.mv_comparecheck($3) = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END;
+    RETURN CASE WHEN mervanta.mv_comparecheck($3) = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1 COLLATE mervanta.mv_caseless) COLLATE "C" < lower($2 COLLATE mervanta.mv_caseless) COLLATE "C" THEN -1 WHEN lower($1 COLLATE mervanta.mv_caseless) COLLATE "C" > lower($2 COLLATE mervanta.mv_caseless) COLLATE "C" THEN 1 ELSE 0 END END;
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
@@ -244,8 +244,8 @@ BEGIN
     END IF;
     hay := s;
     IF $6 <> 0 THEN
-        hay := lower(s);
-        find := lower($2);
+        hay := lower(s COLLATE mervanta.mv_caseless);
+        find := lower($2 COLLATE mervanta.mv_caseless);
     END IF;
     LOOP
         p := mervanta.mv_find(hay, find, at);
@@ -347,12 +347,12 @@ BEGIN
         t := translate(t, '%2', '%1');
     END IF;
     IF (c::integer & 3) = 1 THEN
-        t := upper(t);
+        t := upper(t COLLATE mervanta.mv_caseless);
     ELSIF (c::integer & 3) = 2 THEN
-        t := lower(t);
+        t := lower(t COLLATE mervanta.mv_caseless);
     ELSIF (c::integer & 3) = 3 THEN
-        SELECT string_agg(m[1] || upper(left(m[2], 1)) || substr(m[2], 2), '' ORDER BY k) INTO t
-            FROM regexp_matches(lower(t), E'([\t\n\v\f\r \u3000]*)([^\t\n\v\f\r \u3000]*)', 'g') WITH ORDINALITY AS r(m, k);
+        SELECT string_agg(m[1] || upper(left(m[2], 1) COLLATE mervanta.mv_caseless) || substr(m[2], 2), '' ORDER BY k) INTO t
+            FROM regexp_matches(lower(t COLLATE mervanta.mv_caseless), E'([\t\n\v\f\r \u3000]*)([^\t\n\v\f\r \u3000]*)', 'g') WITH ORDINALITY AS r(m, k);
         t := coalesce(t, '');
     END IF;
     IF (c::integer & 4) = 4 THEN

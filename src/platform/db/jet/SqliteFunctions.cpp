@@ -60,6 +60,9 @@ const AggregateDef kAggregates[] = {
     {"var", spreadStep, spreadFinal<false, false>},
     {"varp", spreadStep, spreadFinal<true, false>},
     {"mv_onerow", oneRowStep, firstLastFinal},
+    // Sum and Avg of an operator's statement on any connection (the administrator's too).
+    {"mv_sum", totalStep, sumFinal},
+    {"mv_avg", totalStep, avgFinal},
 };
 
 // What an operator's connection adds up in place of the engine's own Sum and Avg.
@@ -181,10 +184,52 @@ template <size_t N> void registerAggregates(sqlite3* db, const AggregateDef (&ag
     }
 }
 
+// A character of a UTF-8 text at z (below end), read as the engine reads it; z moves past it.
+char32_t nextCharacter(const unsigned char*& z, const unsigned char* end)
+{
+    char32_t c = *z++;
+    if (c < 0xc0)
+        return c;
+    const int more = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
+    c &= 0x3f >> more;
+    for (int i = 0; i < more && z < end && (*z & 0xc0) == 0x80; ++i)
+        c = (c << 6) | (*z++ & 0x3f);
+    return c;
+}
+
+// NOCASE, which every text column declares: texts compared by their characters each in small
+// letters, every letter's (the engine's own folds A-Z alone), in the order of the characters'
+// codes, as the server compares its caseless texts.
+int caselessCompare(void*, int n1, const void* s1, int n2, const void* s2)
+{
+    auto* a = static_cast<const unsigned char*>(s1);
+    auto* b = static_cast<const unsigned char*>(s2);
+    const unsigned char* endA = a + n1;
+    const unsigned char* endB = b + n2;
+    while (a < endA && b < endB) {
+        char32_t x = *a, y = *b;
+        if (x < 0x80 && y < 0x80) {
+            ++a;
+            ++b;
+            x = x >= u'A' && x <= u'Z' ? x + 32 : x;
+            y = y >= u'A' && y <= u'Z' ? y + 32 : y;
+        } else {
+            x = QChar::toLower(nextCharacter(a, endA));
+            y = QChar::toLower(nextCharacter(b, endB));
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a < endA ? 1 : b < endB ? -1 : 0;
+}
+
 } // namespace
 
 void registerJetFunctions(sqlite3* db, StatementClock clock)
 {
+    if (sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, caselessCompare, nullptr) !=
+        SQLITE_OK)
+        throw DbError(u"无法登记文字的比较规则 NOCASE"_s);
     registerFunctions(db, jetDefinitions(), clock);
     registerFunctions(db, kConversionFunctions, clock);
     registerAggregates(db, kAggregates);

@@ -17,6 +17,15 @@ QString SqliteJetSql::functionName(const QString& name) const
     return name;
 }
 
+QString SqliteJetSql::operatorFunctionName(const QString& name) const
+{
+    if (name.compare(u"sum", Qt::CaseInsensitive) == 0)
+        return u"mv_sum"_s;
+    if (name.compare(u"avg", Qt::CaseInsensitive) == 0)
+        return u"mv_avg"_s;
+    return functionName(name);
+}
+
 QString SqliteJetSql::dateLiteral(const QDateTime& value) const
 {
     return u'\'' + canonicalDateTime(value) + u'\'';

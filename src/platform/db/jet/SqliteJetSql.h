@@ -9,6 +9,8 @@ class SqliteJetSql final : public JetEngineSql
 {
 public:
     QString functionName(const QString& name) const override;
+    // Sum and Avg refuse a text that is no number, where the engine's own count it as 0.
+    QString operatorFunctionName(const QString& name) const override;
     // The engine sorts NULL first in ascending order already.
     QString nullsOrder(bool) const override { return QString(); }
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const override

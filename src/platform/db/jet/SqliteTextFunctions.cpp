@@ -757,15 +757,11 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_int(ctx, compiled->other->match(textArg(argv[1])).hasMatch() ? 1 : 0);
         return;
     }
+    // (The whole text is matched, a line end that ends it too, as the server's "$" and the old
+    // engine's Like take it.)
     StepClock clock(ctx);
-    std::u32string text = textArg(argv[1]).toStdU32String();
-    bool matches = compiled->like->matches(text, clock);
-    // "$" also stands before a line end that ends the text.
-    if (!matches && !text.empty() && text.back() == U'\n') {
-        text.pop_back();
-        matches = compiled->like->matches(text, clock);
-    }
-    sqlite3_result_int(ctx, matches ? 1 : 0);
+    const std::u32string text = textArg(argv[1]).toStdU32String();
+    sqlite3_result_int(ctx, compiled->like->matches(text, clock) ? 1 : 0);
 }
 
 // A text's characters as the engine's LIKE reads them: up to the first zero character, a
