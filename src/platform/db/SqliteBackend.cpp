@@ -155,6 +155,8 @@ void SqliteBackend::open(int flags)
         registerJetFunctions(m_db, clock);
         if (m_reader)
             registerReaderFunctions(m_db, clock);
+        else
+            orderCaselessIndexes();
     } catch (const DbError& e) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -463,6 +465,41 @@ void SqliteBackend::fail(const QString& what, const QString& sql) const
     if (isLockFailure(rc) && std::exchange(m_busyCancelled, false))
         throw DbError(InterruptedText(), QString(), sql);
     throw statementFailure(rc, message, sql);
+}
+
+// The file's mark that its indexes on text are ordered by the program's NOCASE.
+constexpr int kCaselessIndexesVersion = 1;
+
+int SqliteBackend::userVersion()
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK)
+        throw DbError(fromUtf8(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(m_db))));
+    const int version = sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : 0;
+    sqlite3_finalize(raw);
+    return version;
+}
+
+// Text columns compare by the program's NOCASE, which folds every letter where the engine's own
+// folded A-Z alone: a file whose indexes the engine's ordered (a file of an earlier version of
+// the program, or one another tool wrote to) is ordered again, once, before anything reads it.
+void SqliteBackend::orderCaselessIndexes()
+{
+    if (userVersion() >= kCaselessIndexesVersion)
+        return;
+    run("BEGIN IMMEDIATE");
+    try {
+        if (userVersion() < kCaselessIndexesVersion) {
+            run("REINDEX NOCASE");
+            run(QByteArray("PRAGMA user_version = " +
+                           QByteArray::number(kCaselessIndexesVersion))
+                    .constData());
+        }
+        run("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void SqliteBackend::run(const char* sql)

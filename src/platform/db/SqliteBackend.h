@@ -138,6 +138,8 @@ private:
     void run(const char* sql); // internal statements (pragmas, transaction control)
     void registerFunctions();
     void open(int flags);
+    int userVersion();
+    void orderCaselessIndexes();
     struct ReaderSession
     {
         QStringList readableTables;

@@ -1,6 +1,9 @@
 #include "DbFixture.h"
+#include "platform/db/Literals.h"
 
 #include <QFile>
+
+#include <sqlite3.h>
 
 TEST(OpenDatabase, MissingFileIsAnErrorAndIsNotCreated)
 {
@@ -38,6 +41,34 @@ TEST(OpenDatabase, CreateRefusesAnExistingFileAndOpenFindsTheCreatedOne)
     c->close();
     EXPECT_FALSE(c->isOpen());
     EXPECT_FALSE(errorOf([&] { c->execute(u"DELETE FROM 仓库"_s); }).isEmpty());
+}
+
+// A file whose caseless index the engine's own NOCASE ordered (A-Z folded alone), as an earlier
+// version of the program or another tool wrote it: opened, its index finds every letter's case.
+TEST(OpenDatabase, AnIndexOrderedByTheEnginesOwnCaseIsOrderedAgain)
+{
+    TestFolder folder;
+    const QString file = folder.file(u"ERP.db"_s);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE 产品 (产品名称 TEXT COLLATE NOCASE);"
+                           "CREATE INDEX 产品名称 ON 产品 (产品名称);"
+                           "INSERT INTO 产品 VALUES ('Äb'), ('äa'), ('ｂ'), ('Ａc'), ('z');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    for (int open = 0; open < 2; ++open) {
+        auto c = db::Connection::openSqlite(file);
+        for (const QString& name : {u"äb"_s, u"ÄA"_s, u"Ｂ"_s, u"ａC"_s, u"Z"_s}) {
+            SCOPED_TRACE(name.toStdString());
+            db::Recordset rs(*c, u"SELECT 产品名称 FROM 产品 WHERE 产品名称 = "_s + db::quote(name));
+            ASSERT_FALSE(rs.isEOF());
+            rs.moveNext();
+            EXPECT_TRUE(rs.isEOF());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbTest, allEngines(), EngineParamName());
