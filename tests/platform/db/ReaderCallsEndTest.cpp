@@ -5,6 +5,7 @@
 #include "ScopedReaderLimit.h"
 
 #include "platform/db/Backend.h"
+#include "platform/db/QueryRows.h"
 
 #include <QThread>
 
@@ -165,6 +166,55 @@ TEST_P(ReaderCallsEndTest, TheProgramsCallsEndAtTheLimitAndAtCancel)
     EXPECT_FALSE(cancelled.isEmpty());
     EXPECT_LT(ended - cancelledAt, pace.bound(kQuietMs)) << ended << " " << cancelledAt;
     RecordProperty("cancel_ms", int(ended - cancelledAt));
+    // The session goes on.
+    EXPECT_EQ(readerValue(u"SELECT Count(*) AS n FROM 产品"_s).toInt(), 5);
+}
+
+// The local file's engine merges derived tables into each other while it prepares a statement,
+// where it looks at neither its progress handler nor an interrupt: a statement sent as it is
+// (the translation computes each derived table once) whose preparation would take many seconds
+// and a gigabyte ends within a moment of 取消, and at its limit.
+TEST_P(ReaderCallsEndTest, TheLocalFilesPreparationEndsAtCancelAndAtTheLimit)
+{
+    if (!ready() || GetParam() != Engine::Sqlite)
+        return;
+    QString merged = u"SELECT 1 AS x"_s;
+    for (int i = 0; i < 12; ++i)
+        merged = u"SELECT x+x+x+x AS x FROM ("_s + merged + u") AS t%1"_s.arg(i);
+    constexpr qint64 kGb = 1024 * 1024 * 1024;
+    // Neither the memory's bound nor the limit is what ends it first.
+    const ScopedReaderBounds bounds(2 * kGb, kGb);
+    limitTo(120000);
+    const MachinePace pace;
+    auto failureOf = [&] {
+        try {
+            db::QueryRows(m_reader->backend(), merged);
+        } catch (const db::DbError& e) {
+            return e.lead();
+        }
+        return QString();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    qint64 cancelledAt = 0;
+    std::thread cancel([&] {
+        QThread::msleep(300);
+        cancelledAt = clock.elapsed();
+        m_reader->backend().interrupt();
+    });
+    ResourceWatch watch;
+    const QString cancelled = failureOf();
+    const qint64 ended = clock.elapsed();
+    const ResourceWatch::Figures used = watch.stop();
+    cancel.join();
+    EXPECT_EQ(cancelled, db::InterruptedText());
+    EXPECT_LT(ended - cancelledAt, pace.bound(kQuietMs)) << ended << " " << cancelledAt;
+    EXPECT_LT(used.processPeak, kGb) << used.processPeak;
+    // At the limit: told as the limit.
+    limitTo(300);
+    clock.restart();
+    EXPECT_EQ(failureOf(), db::ReaderTimeoutText(300));
+    EXPECT_LT(clock.elapsed(), 300 + pace.bound(kQuietMs)) << clock.elapsed();
     // The session goes on.
     EXPECT_EQ(readerValue(u"SELECT Count(*) AS n FROM 产品"_s).toInt(), 5);
 }
