@@ -55,7 +55,7 @@ const char* const kIdleEndedState = "25P03";
 constexpr int kConnectionCheck = 1000;
 // How long a cancelled statement's answer is waited for before its server process is ended,
 // and how long that process's end is waited for (milliseconds).
-constexpr int kCancelGrace = 1500;
+constexpr int kCancelGrace = 1000;
 constexpr int kEndWait = 5000;
 // How often a reader's statement that the server is working on looks whether 取消 was pressed.
 constexpr int kInterruptLook = 100;
