@@ -9,6 +9,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -26,6 +27,31 @@ constexpr qint64 kQuietMs = 1000;
 class ReaderCallsEndTest : public ShopReaderTest
 {
 };
+
+struct CancelledRun
+{
+    QString failure; // what run() gave back
+    qint64 afterCancel = 0; // how long after 取消 it ended (ms)
+};
+
+// run() on this thread while another presses 取消 on backend after afterMs.
+template <typename Run> CancelledRun cancelledAfter(db::Backend& backend, int afterMs, Run run)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> cancelledAt{0};
+    std::thread cancel([&] {
+        QThread::msleep(afterMs);
+        cancelledAt = clock.elapsed();
+        backend.interrupt();
+    });
+    CancelledRun result;
+    result.failure = run();
+    const qint64 ended = clock.elapsed();
+    cancel.join();
+    result.afterCancel = ended - cancelledAt;
+    return result;
+}
 
 TEST_P(ReaderCallsEndTest, AResultHasTheOldEnginesShape)
 {
@@ -152,20 +178,11 @@ TEST_P(ReaderCallsEndTest, TheProgramsCallsEndAtTheLimitAndAtCancel)
         u"SELECT Max(InStrRev(String(500000 + 0 * b.产品编码, 'a') & a.产品名称, 'b' & "
         u"String(20000, "
         u"'a'))) AS p FROM 产品 AS a, 产品 AS b, 产品 AS c, 产品 AS d, 产品 AS e"_s;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 cancelledAt = 0;
-    std::thread cancel([&] {
-        QThread::msleep(1000);
-        cancelledAt = clock.elapsed();
-        m_reader->backend().interrupt();
-    });
-    const QString cancelled = readerError(slow);
-    const qint64 ended = clock.elapsed();
-    cancel.join();
-    EXPECT_FALSE(cancelled.isEmpty());
-    EXPECT_LT(ended - cancelledAt, pace.bound(kQuietMs)) << ended << " " << cancelledAt;
-    RecordProperty("cancel_ms", int(ended - cancelledAt));
+    const CancelledRun cancelled =
+        cancelledAfter(m_reader->backend(), 1000, [&] { return readerError(slow); });
+    EXPECT_FALSE(cancelled.failure.isEmpty());
+    EXPECT_LT(cancelled.afterCancel, pace.bound(kQuietMs)) << cancelled.afterCancel;
+    RecordProperty("cancel_ms", int(cancelled.afterCancel));
     // The session goes on.
     EXPECT_EQ(readerValue(u"SELECT Count(*) AS n FROM 产品"_s).toInt(), 5);
 }
@@ -194,25 +211,16 @@ TEST_P(ReaderCallsEndTest, TheLocalFilesPreparationEndsAtCancelAndAtTheLimit)
         }
         return QString();
     };
-    QElapsedTimer clock;
-    clock.start();
-    qint64 cancelledAt = 0;
-    std::thread cancel([&] {
-        QThread::msleep(300);
-        cancelledAt = clock.elapsed();
-        m_reader->backend().interrupt();
-    });
     ResourceWatch watch;
-    const QString cancelled = failureOf();
-    const qint64 ended = clock.elapsed();
+    const CancelledRun cancelled = cancelledAfter(m_reader->backend(), 300, failureOf);
     const ResourceWatch::Figures used = watch.stop();
-    cancel.join();
-    EXPECT_EQ(cancelled, db::InterruptedText());
-    EXPECT_LT(ended - cancelledAt, pace.bound(kQuietMs)) << ended << " " << cancelledAt;
+    EXPECT_EQ(cancelled.failure, db::InterruptedText());
+    EXPECT_LT(cancelled.afterCancel, pace.bound(kQuietMs)) << cancelled.afterCancel;
     EXPECT_LT(used.processPeak, kGb) << used.processPeak;
     // At the limit: told as the limit.
     limitTo(300);
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_EQ(failureOf(), db::ReaderTimeoutText(300));
     EXPECT_LT(clock.elapsed(), 300 + pace.bound(kQuietMs)) << clock.elapsed();
     // The session goes on.
