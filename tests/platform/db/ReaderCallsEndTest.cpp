@@ -190,7 +190,8 @@ TEST_P(ReaderCallsEndTest, TheProgramsCallsEndAtTheLimitAndAtCancel)
 // The local file's engine merges derived tables into each other while it prepares a statement,
 // where it looks at neither its progress handler nor an interrupt: a statement sent as it is
 // (the translation computes each derived table once) whose preparation would take many seconds
-// and a gigabyte ends within a moment of 取消, and at its limit.
+// and a gigabyte ends within a moment of 取消, and at its limit. (The server's planning of it is
+// not sent: its process would take gigabytes, ended by nothing but the end of its plan.)
 TEST_P(ReaderCallsEndTest, TheLocalFilesPreparationEndsAtCancelAndAtTheLimit)
 {
     if (!ready() || GetParam() != Engine::Sqlite)
