@@ -279,8 +279,7 @@ QString localFailureText(const QString& text)
         text.startsWith(reserved))
         return ReservedTableRefusal(text.mid(reserved.size()).trimmed());
     if (text.startsWith(u"more than "_s) && text.endsWith(u" aggregate terms"_s))
-        return u"查询太复杂：一条语句最多有 %1 个合计函数。"_s.arg(
-            text.mid(10, text.size() - 10 - 16).toInt());
+        return EngineTextInChinese(text);
     if (text.endsWith(u"syntax error"_s) || text == u"incomplete input"_s ||
         text.startsWith(u"unrecognized token"_s))
         return syntaxErrorText();

@@ -132,6 +132,14 @@ TEST(EngineTextInChineseTest, TellsEachInChinese)
         {u"division by zero"_s, u"除数为零。"_s},
         {u"more than one row returned by a subquery used as an expression"_s,
          u"子查询最多只能返回一条记录。"_s},
+        {u"no such column: 备注"_s, u"字段“备注”不存在。"_s},
+        {u"no such column: 产品.rowid"_s, u"no such column: 产品.rowid"_s},
+        {u"no such column: _rowkey"_s, u"no such column: _rowkey"_s},
+        {u"no such table: 顾客"_s, u"表“顾客”不存在。"_s},
+        {u"no such function: frob"_s, u"函数“frob”不存在。"_s},
+        {u"more than 2000 aggregate terms"_s, u"查询太复杂：一条语句最多有 2000 个合计函数。"_s},
+        {u"object name reserved for internal use: sqlite_master"_s,
+         u"名字“sqlite_master”是数据库保留给自己的。"_s},
         {u"no such thing"_s, u"no such thing"_s},
     };
     for (const auto& c : cases)
