@@ -114,11 +114,12 @@ TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
     addAsset(u"乙"_s, 2);
     CPostingContext clerk = m_context;
     clerk.rights = 0x1000;
-    for (const QString& statement :
-         {u"DELETE FROM 固定资产"_s, u"  delete from 固定资产 where 1=1"_s,
-          u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s,
-          u"SELECT * INTO 副本 FROM 固定资产"_s,
-          u"TRANSFORM Sum(数量) SELECT 物品名称 INTO 副本 FROM 固定资产 GROUP BY 物品名称 PIVOT 数量"_s}) {
+    for (
+        const QString& statement :
+        {u"DELETE FROM 固定资产"_s, u"  delete from 固定资产 where 1=1"_s,
+         u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s,
+         u"SELECT * INTO 副本 FROM 固定资产"_s,
+         u"TRANSFORM Sum(数量) SELECT 物品名称 INTO 副本 FROM 固定资产 GROUP BY 物品名称 PIVOT 数量"_s}) {
         try {
             RunUserStatement(clerk, statement);
             ADD_FAILURE() << statement.toStdString();

@@ -298,7 +298,8 @@ QString ReservedTableRefusal(const QString& table)
 {
     const bool reserved = table.startsWith(u"sqlite_"_s, Qt::CaseInsensitive) ||
                           table.startsWith(u"pg_"_s, Qt::CaseInsensitive);
-    return reserved ? u"表名“"_s + table + u"”是数据库保留给自己的名字，不能用来建表。"_s : QString();
+    return reserved ? u"表名“"_s + table + u"”是数据库保留给自己的名字，不能用来建表。"_s
+                    : QString();
 }
 
 QString StatementFailureText(const QString& engineText, const QByteArray& sqlState)

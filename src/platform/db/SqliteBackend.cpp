@@ -514,11 +514,11 @@ SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql, Clock::time_p
         const Deadline preparing(*this,
                                  deadline == Clock::time_point() ? statementDeadline() : deadline,
                                  true, {&SqliteBackend::onPreparing, this});
-        rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+        rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, &tail);
     } else {
-        rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+        rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, &tail);
     }
     if (rc != SQLITE_OK && m_store && m_store->takeStopped() && !m_timedOut) {
         // 取消 stopped the preparation (the limit's is told by fail()).

@@ -115,7 +115,8 @@ TEST(EngineTextInChineseTest, TellsEachInChinese)
         QString told;
     } cases[] = {
         {u"statement too long"_s, u"语句太长。"_s},
-        {u"Expression tree is too large (maximum depth 1000)"_s, u"表达式嵌套太深：最多 1000 层。"_s},
+        {u"Expression tree is too large (maximum depth 1000)"_s,
+         u"表达式嵌套太深：最多 1000 层。"_s},
         {u"parser stack overflow"_s, u"语句嵌套太深，读不了。"_s},
         {u"too many columns in result set"_s, u"查询结果的列太多。"_s},
         {u"canceling statement due to statement timeout"_s, u"语句执行超时，已被取消。"_s},

@@ -67,7 +67,9 @@ QString wideCell(int sums, bool read)
 {
     QStringList groups;
     for (int left = sums; left > 0; left -= 50)
-        groups << u'(' + joined(std::min(left, 50), [](int) { return u"Sum(a.库存数)"_s; }, u"+"_s) +
+        groups << u'(' +
+                      joined(
+                          std::min(left, 50), [](int) { return u"Sum(a.库存数)"_s; }, u"+"_s) +
                       u')';
     const QString pivot = u"a.产品编码*100+b.产品编码*10+c.产品编码"_s;
     QStringList values;
@@ -144,8 +146,8 @@ const BoundCase kCases[] = {
     {"10 derived tables each using its column 4 times, on a constant",
      [] { return nestedDerived(10); }, nullptr, "1048576"},
     {"10 derived tables each using its column 4 times, on a table",
-     [] { return nestedDerived(10, u"SELECT 1 AS x FROM 产品 WHERE 产品代号 = 'A01'"_s); },
-     nullptr, "1048576"},
+     [] { return nestedDerived(10, u"SELECT 1 AS x FROM 产品 WHERE 产品代号 = 'A01'"_s); }, nullptr,
+     "1048576"},
     {"10 derived tables each using its column 4 times, in IN",
      [] {
          return u"SELECT Count(*) AS n FROM 产品 WHERE 1048576 IN ("_s + nestedDerived(10) + u')';
@@ -176,7 +178,9 @@ const BoundCase kCases[] = {
      "查询太复杂", nullptr},
     {"a crosstab's cell of 10 Sums",
      [] {
-         return u"TRANSFORM "_s + joined(10, [](int) { return u"Sum(库存数)"_s; }, u"+"_s) +
+         return u"TRANSFORM "_s +
+                joined(
+                    10, [](int) { return u"Sum(库存数)"_s; }, u"+"_s) +
                 u" AS s SELECT 颜色 FROM 产品 GROUP BY 颜色 PIVOT 产品代号"_s;
      },
      nullptr, "||||50|\n原木色|120|0|||\n灰色|||||30\n胡桃色|||||"},

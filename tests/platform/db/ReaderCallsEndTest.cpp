@@ -30,7 +30,7 @@ class ReaderCallsEndTest : public ShopReaderTest
 
 struct CancelledRun
 {
-    QString failure; // what run() gave back
+    QString failure;        // what run() gave back
     qint64 afterCancel = 0; // how long after 取消 it ended (ms)
 };
 
