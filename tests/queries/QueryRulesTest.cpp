@@ -114,10 +114,12 @@ TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
     addAsset(u"乙"_s, 2);
     CPostingContext clerk = m_context;
     clerk.rights = 0x1000;
-    for (const QString& statement :
-         {u"DELETE FROM 固定资产"_s, u"  delete from 固定资产 where 1=1"_s,
-          u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s,
-          u"SELECT * INTO 副本 FROM 固定资产"_s}) {
+    for (
+        const QString& statement :
+        {u"DELETE FROM 固定资产"_s, u"  delete from 固定资产 where 1=1"_s,
+         u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s,
+         u"SELECT * INTO 副本 FROM 固定资产"_s,
+         u"TRANSFORM Sum(数量) SELECT 物品名称 INTO 副本 FROM 固定资产 GROUP BY 物品名称 PIVOT 数量"_s}) {
         try {
             RunUserStatement(clerk, statement);
             ADD_FAILURE() << statement.toStdString();
@@ -176,6 +178,21 @@ TEST_P(QueryRulesTest, AMakeTableQueryMakesItsTableWithTheRowsItWrote)
                                              u"(SELECT 客户名 INTO 副本 FROM 往来)"_s),
                  db::DbError);
     EXPECT_FALSE(conn().tableExists(u"副本"_s));
+
+    // A crosstab makes its table of the rows and columns it shows.
+    const CStatementRun crosstab = RunUserStatement(
+        m_context, u"TRANSFORM Sum(应收款) SELECT 客户名 INTO 交叉 FROM 往来 GROUP BY 客户名 "
+                   u"PIVOT Year(建档)"_s);
+    EXPECT_FALSE(crosstab.isQuery);
+    EXPECT_EQ(crosstab.changed, 3);
+    EXPECT_EQ(count(u"交叉"_s), 3);
+    db::Recordset table(conn(), u"SELECT * FROM 交叉 WHERE 客户名 = '丙'"_s);
+    ASSERT_EQ(table.fieldCount(), 3);
+    EXPECT_EQ(table.fieldInfo(1).name, u"<>"_s);
+    EXPECT_EQ(table.fieldInfo(2).name, u"2024"_s);
+    ASSERT_EQ(table.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(table.value(1).toDouble(), 30);
+    EXPECT_TRUE(table.value(2).isNull());
 }
 
 TEST_P(QueryRulesTest, AFailingUpdateChangesNothing)

@@ -117,6 +117,14 @@ TEST_P(QueryToolFailureWordsTest, AChangeTheEngineRefusesIsToldInHisWords)
         {u"CREATE TABLE 客户 (a int)"_s, u"表“客户”已经存在。"_s},
         {u"ALTER TABLE 客户 ADD COLUMN 客户名 char(10)"_s, u"字段“客户名”已经存在。"_s},
         {u"UPDATE 销货单 SET 应收金额 = 1 / 0"_s, u"除数为零。"_s},
+        // a table under a name of either engine's own
+        {u"SELECT 客户名 INTO sqlite_master FROM 客户"_s,
+         u"表名“sqlite_master”是数据库保留给自己的名字，不能用来建表。"_s},
+        {u"SELECT 客户名 INTO pg_class FROM 客户"_s,
+         u"表名“pg_class”是数据库保留给自己的名字，不能用来建表。"_s},
+        {u"TRANSFORM Sum(应收金额) SELECT 客户名 INTO pg_class FROM 销货单 GROUP BY 客户名 "
+         u"PIVOT 备注"_s,
+         u"表名“pg_class”是数据库保留给自己的名字，不能用来建表。"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());

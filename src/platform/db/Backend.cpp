@@ -274,6 +274,12 @@ QString localFailureText(const QString& text)
         if (text.startsWith(prefix))
             return namedText(what, text.mid(prefix.size()).trimmed());
     }
+    // (A table SELECT ... INTO would make under the engine's own name is refused before.)
+    if (const QString reserved = u"object name reserved for internal use: "_s;
+        text.startsWith(reserved))
+        return ReservedTableRefusal(text.mid(reserved.size()).trimmed());
+    if (text.startsWith(u"more than "_s) && text.endsWith(u" aggregate terms"_s))
+        return EngineTextInChinese(text);
     if (text.endsWith(u"syntax error"_s) || text == u"incomplete input"_s ||
         text.startsWith(u"unrecognized token"_s))
         return syntaxErrorText();
@@ -287,6 +293,14 @@ QString localFailureText(const QString& text)
 }
 
 } // namespace
+
+QString ReservedTableRefusal(const QString& table)
+{
+    const bool reserved = table.startsWith(u"sqlite_"_s, Qt::CaseInsensitive) ||
+                          table.startsWith(u"pg_"_s, Qt::CaseInsensitive);
+    return reserved ? u"表名“"_s + table + u"”是数据库保留给自己的名字，不能用来建表。"_s
+                    : QString();
+}
 
 QString StatementFailureText(const QString& engineText, const QByteArray& sqlState)
 {

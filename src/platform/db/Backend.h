@@ -312,6 +312,9 @@ QString ReaderTimeoutEngineText();
 // out of range) in either engine's words (sqlState: the server's SQLSTATE, empty for the local
 // engine); empty for any other failure.
 QString StatementFailureText(const QString& engineText, const QByteArray& sqlState = {});
+// What a table to be made under a name either engine keeps for its own (sqlite_…, pg_…, which
+// the server would read as its catalogue's) is refused with; empty for any other name.
+QString ReservedTableRefusal(const QString& table);
 // The most an operator's statement hands over, all its rows together, on either engine (bytes;
 // 512 MB): the query tool keeps every row it shows, so the rows are bounded as the values are,
 // far above the shop's whole catalogue, whose pictures it keeps as their lengths. The tests

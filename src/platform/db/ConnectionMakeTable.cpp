@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Backend.h"
+#include "DbError.h"
 #include "Recordset.h"
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,8 @@ bool fitsColumn(const QVariant& value, FieldType type)
 // the query's rows written into it in their order, in one transaction. Returns the rows written.
 int Connection::makeTable(const TranslatedStatement& st)
 {
+    if (const QString refusal = ReservedTableRefusal(st.intoTable); !refusal.isEmpty())
+        throw DbError(refusal);
     Connection& connection = *this;
     Transaction guard(connection);
     TranslatedStatement query = st;

@@ -56,7 +56,14 @@ QString EngineTextInChinese(const QString& engineText)
     };
     static const Told kTold[] = {
         {u"^statement too long$", u"语句太长。"},
-        {u"^Expression tree is too large \\(maximum depth (\\d+)\\)$", u"表达式嵌套太深：最多 \\1 层。"},
+        // (A hidden insertion key the translation asked for is no name of the user's.)
+        {u"^no such column: (?!.*(?:\\b(?i:rowid)|_rowkey)$)(.+)$", u"字段“\\1”不存在。"},
+        {u"^no such table: (.+)$", u"表“\\1”不存在。"},
+        {u"^no such function: (.+)$", u"函数“\\1”不存在。"},
+        {u"^more than (\\d+) aggregate terms$", u"查询太复杂：一条语句最多有 \\1 个合计函数。"},
+        {u"^object name reserved for internal use: (.+)$", u"名字“\\1”是数据库保留给自己的。"},
+        {u"^Expression tree is too large \\(maximum depth (\\d+)\\)$",
+         u"表达式嵌套太深：最多 \\1 层。"},
         {u"^parser stack overflow$", u"语句嵌套太深，读不了。"},
         {u"^too many columns in result set$", u"查询结果的列太多。"},
         {u"^too many columns on (.+)$", u"“\\1”的列太多。"},

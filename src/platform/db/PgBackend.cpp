@@ -20,10 +20,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <exception>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,8 +57,11 @@ const char* const kIdleEndedState = "25P03";
 constexpr int kConnectionCheck = 1000;
 // How long a cancelled statement's answer is waited for before its server process is ended,
 // and how long that process's end is waited for (milliseconds).
-constexpr int kCancelGrace = 1500;
+constexpr int kCancelGrace = 1000;
 constexpr int kEndWait = 5000;
+// How long a process ended that is still there after kEndWait is waited for before the statement
+// is told ended all the same (milliseconds).
+constexpr int kGoneWait = 30000;
 // How often a reader's statement that the server is working on looks whether 取消 was pressed.
 constexpr int kInterruptLook = 100;
 // A connection attempt that took this long found nobody at the address (the server's refusals
@@ -1722,6 +1727,17 @@ void PgBackend::endServerProcess()
                              waits ? "SELECT pg_catalog.pg_terminate_backend($1::int, $2::bigint)"
                                    : "SELECT pg_catalog.pg_terminate_backend($1::int)",
                              waits ? 2 : 1, nullptr, values, nullptr, nullptr, 0));
+        // The statement is told ended once its process is gone: one busy where it does not look
+        // for its end yet (planning) is waited for a while longer.
+        const QDeadlineTimer gone(kGoneWait);
+        while (!gone.hasExpired()) {
+            const ResultPtr alive(PQexecParams(
+                other, "SELECT 1 FROM pg_catalog.pg_stat_activity WHERE pid = $1::int", 1, nullptr,
+                values, nullptr, nullptr, 0));
+            if (PQresultStatus(alive.get()) != PGRES_TUPLES_OK || PQntuples(alive.get()) == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kInterruptLook));
+        }
     }
     PQfinish(other);
     close();

@@ -223,9 +223,10 @@ int SqliteBackend::onBusy(void* backend, int count)
 class SqliteBackend::Deadline
 {
 public:
-    Deadline(SqliteBackend& backend, Clock::time_point deadline, bool fresh = true)
+    Deadline(SqliteBackend& backend, Clock::time_point deadline, bool fresh = true,
+             SqliteReaderStore::StopCheck check = {nullptr, nullptr})
         : m_backend(backend), m_before(std::exchange(backend.m_deadline, deadline)),
-          m_memory(backend.m_store.get(), fresh)
+          m_memory(backend.m_store.get(), fresh, check)
     {
         m_backend.m_timedOut = false;
     }
@@ -264,6 +265,12 @@ int SqliteBackend::onProgress(void* backend)
         return 0;
     self->m_timedOut = true;
     return 1; // the statement fails with SQLITE_INTERRUPT; the connection goes on
+}
+
+int SqliteBackend::onPreparing(void* backend)
+{
+    auto* self = static_cast<SqliteBackend*>(backend);
+    return self->m_cancelAsked ? 1 : onProgress(backend);
 }
 
 void SqliteBackend::readViews()
@@ -521,6 +528,11 @@ void SqliteBackend::run(const char* sql)
 
 SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql)
 {
+    return cached(sql, Clock::time_point());
+}
+
+SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql, Clock::time_point deadline)
+{
     requireOpen();
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
@@ -534,8 +546,23 @@ SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql)
         readViews(); // the administrator may have made one since the last statement
     m_refused.clear();
     m_refusalStops = false;
-    int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+    int rc = SQLITE_OK;
+    if (m_reader && !m_trusted) {
+        const Deadline preparing(*this,
+                                 deadline == Clock::time_point() ? statementDeadline() : deadline,
+                                 true, {&SqliteBackend::onPreparing, this});
+        rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                 &stmt, &tail);
+    } else {
+        rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, &tail);
+    }
+    if (rc != SQLITE_OK && m_store && m_store->takeStopped() && !m_timedOut) {
+        // 取消 stopped the preparation (the limit's is told by fail()).
+        sqlite3_finalize(stmt);
+        m_store->takeMemoryFull();
+        throw DbError(InterruptedText(), QString(), sql);
+    }
     if (rc == SQLITE_OK && !m_refused.isEmpty())
         rc = SQLITE_AUTH; // refused where the engine was let go on
     if (rc != SQLITE_OK) {
@@ -656,7 +683,8 @@ int SqliteBackend::execute(const QString& sql, const QVariantList& params, Marks
     if (sqlite3_get_autocommit(m_db))
         forgetCancel();
     // One statement: a text that holds a second one is refused before anything runs.
-    Prepared& prepared = cached(sql);
+    const Clock::time_point deadline = statementDeadline();
+    Prepared& prepared = cached(sql, deadline);
     sqlite3_stmt* stmt = prepared.stmt.get();
     Lease lease(stmt);
     if (!params.isEmpty())
@@ -664,7 +692,7 @@ int SqliteBackend::execute(const QString& sql, const QVariantList& params, Marks
     else
         sqlite3_clear_bindings(stmt);
     ++m_statements;
-    const Deadline running(*this, statementDeadline());
+    const Deadline running(*this, deadline);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
@@ -736,14 +764,16 @@ void SqliteBackend::prepare(const QString& sql, int, Marks)
 
 void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink, Marks)
 {
-    Prepared& prepared = cached(sql);
+    requireOpen();
     if (sqlite3_get_autocommit(m_db))
         forgetCancel();
+    const Clock::time_point deadline = statementDeadline();
+    Prepared& prepared = cached(sql, deadline);
     sqlite3_stmt* stmt = prepared.stmt.get();
     Lease lease(stmt);
     bind(prepared, params, sql);
     ++m_statements;
-    const Deadline running(*this, statementDeadline());
+    const Deadline running(*this, deadline);
     int rc = sqlite3_step(stmt);
     const int columns = putColumns(stmt, prepared.names, prepared.types, prepared.prepared, sink);
     qint64 bytes = 0;
@@ -767,7 +797,7 @@ public:
     Cursor(SqliteBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
         : m_backend(backend), m_sql(sql), m_sink(sink), m_deadline(backend.statementDeadline())
     {
-        m_backend.cached(sql);
+        m_backend.cached(sql, m_deadline);
         auto it = m_backend.m_cache.find(sql);
         m_prepared = std::move(it->second);
         m_backend.m_cache.erase(it);

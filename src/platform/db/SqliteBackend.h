@@ -162,6 +162,12 @@ private:
     // When a reader's statement opened now ends; none (the epoch) off a reader.
     Clock::time_point statementDeadline() const;
     static int onProgress(void* backend);
+    // The engine looks at neither the progress handler nor an interrupt while it prepares a
+    // statement, and its preparation of a short one can take long (the engine merges queries
+    // into each other): a reader's is prepared within the statement's limit (ending at deadline;
+    // none: its limit from now) and memory, and stops at 取消, as its allocations look at both.
+    Prepared& cached(const QString& sql, Clock::time_point deadline);
+    static int onPreparing(void* backend);
     // Whether the statement being stepped is past its end (then marked as stopped there).
     bool pastDeadline();
     // On a reader: adds the row the statement stands on to bytes, the statement's rows so far;

@@ -21,7 +21,25 @@ struct Budget
     qint64 used = 0;
     qint64 limit = 0;
     bool full = false;
+    SqliteReaderStore::StopCheck check{nullptr, nullptr};
+    unsigned calls = 0;
+    bool stopped = false;
 };
+
+// Whether the allocation is refused: past the bound, or the check asked (every 64th time) says
+// stop; once stopped, every further one is.
+bool refused(Budget& b, qint64 growth)
+{
+    if (b.check.call && (b.stopped || (++b.calls % 64 == 0 && b.check.call(b.check.arg) != 0))) {
+        b.stopped = true;
+        return true;
+    }
+    if (b.used + growth > b.limit) {
+        b.full = true;
+        return true;
+    }
+    return false;
+}
 
 thread_local Budget* t_budget = nullptr;
 sqlite3_mem_methods g_engine;
@@ -31,10 +49,8 @@ void* countedMalloc(int n)
     Budget* b = t_budget;
     if (!b)
         return g_engine.xMalloc(n);
-    if (b->used + n > b->limit) {
-        b->full = true;
+    if (refused(*b, n))
         return nullptr;
-    }
     void* p = g_engine.xMalloc(n);
     if (p)
         b->used += g_engine.xSize(p);
@@ -54,10 +70,8 @@ void* countedRealloc(void* p, int n)
     if (!b)
         return g_engine.xRealloc(p, n);
     const qint64 before = p ? g_engine.xSize(p) : 0;
-    if (b->used - before + n > b->limit) {
-        b->full = true;
+    if (refused(*b, n - before))
         return nullptr;
-    }
     void* q = g_engine.xRealloc(p, n);
     if (q)
         b->used += g_engine.xSize(q) - before;
@@ -356,7 +370,8 @@ const char* SqliteReaderStore::vfsName() const
     return m_shared->name.constData();
 }
 
-SqliteReaderStore::Scope::Scope(SqliteReaderStore* store, bool fresh) : m_before(t_budget)
+SqliteReaderStore::Scope::Scope(SqliteReaderStore* store, bool fresh, StopCheck check)
+    : m_before(t_budget)
 {
     if (!store)
         return;
@@ -365,13 +380,19 @@ SqliteReaderStore::Scope::Scope(SqliteReaderStore* store, bool fresh) : m_before
         // What an earlier statement met (an allocation the engine did without) is not this one's.
         b.used = 0;
         b.full = false;
+        b.stopped = false;
         store->m_shared->temporaryFull = false;
     }
+    m_outerCheck = std::exchange(b.check, check);
+    b.calls = 0;
+    m_budget = &b;
     t_budget = &b;
 }
 
 SqliteReaderStore::Scope::~Scope()
 {
+    if (m_budget)
+        static_cast<Budget*>(m_budget)->check = m_outerCheck;
     t_budget = static_cast<Budget*>(m_before);
 }
 
@@ -383,6 +404,11 @@ bool SqliteReaderStore::takeTemporaryFull()
 bool SqliteReaderStore::takeMemoryFull()
 {
     return std::exchange(m_shared->memory.full, false);
+}
+
+bool SqliteReaderStore::takeStopped()
+{
+    return std::exchange(m_shared->memory.stopped, false);
 }
 
 qint64 SqliteReaderStore::temporaryBytes() const

@@ -23,23 +23,35 @@ public:
     // The name of the file system the connection opens its files with.
     const char* vfsName() const;
 
+    // Asked now and then while a statement is prepared (the engine looks at neither its progress
+    // handler nor an interrupt there): nonzero stops the preparation, which fails as for want of
+    // memory, and stopped() tells so.
+    struct StopCheck
+    {
+        int (*call)(void*);
+        void* arg;
+    };
+
     // While it lives, the engine's allocations on this thread count against the memory bound;
-    // fresh: a statement's first step, whose count starts anew.
+    // fresh: a statement's first step (or its preparation), whose count starts anew.
     class Scope
     {
     public:
-        Scope(SqliteReaderStore* store, bool fresh);
+        Scope(SqliteReaderStore* store, bool fresh, StopCheck check = {nullptr, nullptr});
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
         void* m_before;
+        void* m_budget = nullptr;
+        StopCheck m_outerCheck{nullptr, nullptr};
     };
 
     // Which bound stopped the last statement (each is cleared as it is read).
     bool takeTemporaryFull();
     bool takeMemoryFull();
+    bool takeStopped();
     // The bytes of temporary files open now.
     qint64 temporaryBytes() const;
     // Whether the engine's memory is counted at all (its allocator is set before its first use).

@@ -73,6 +73,8 @@ struct TranslatedStatement
     // A crosstab's statement around its value columns: the head (SELECT and the row headings),
     // a cell's text before and after the PIVOT value, the tail (FROM ... ORDER BY).
     QStringList crosstabParts;
+    // The longest text the statement may be completed to: its translation's bound.
+    qsizetype outputBound = 0;
     bool isDdl() const
     {
         return kind == Kind::CreateTable || kind == Kind::AlterTable || kind == Kind::OtherDdl;

@@ -133,8 +133,8 @@ void CUserStatement::Read()
     m_query = translated.kind == db::TranslatedStatement::Kind::Select && !translated.selectsInto;
     if (!m_query && !m_administrator)
         throw CRefusal(u"无此操作权限!"_s);
-    // A crosstab's columns are the values its rows hold now.
-    if (m_query && !translated.pivotValuesSql.isEmpty())
+    // A crosstab's columns are the values its rows hold now (a crosstab that makes a table too).
+    if (!translated.pivotValuesSql.isEmpty())
         m_runsOn->backend().readPivotValues(translated, m_statement);
 }
 

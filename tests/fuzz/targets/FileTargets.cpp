@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqliteBackend.h"
+#include "platform/db/SqliteReaderStore.h"
 #include "platform/db/jet/JetEngineSql.h"
 #include "platform/db/jet/JetTranslator.h"
 #include "platform/db/jet/JetWork.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <sqlite3.h>
@@ -50,6 +52,8 @@ struct CShared
     std::unique_ptr<db::SqliteBackend> memory;
     std::vector<std::pair<const char*, int>> signatures;
     std::vector<sqlite3_stmt*> calls;
+    // An operator's session on the file, where the translations are prepared within his bounds.
+    std::unique_ptr<db::Connection> reader;
 };
 
 CShared& shared()
@@ -367,6 +371,35 @@ void sqlFunctions(const QByteArray& bytes)
 // translation writes (a multiple of the statement's length), or refused with a description,
 // never a crash, and with work in proportion to what it may write whatever its shape (a
 // translation that wrote a part again for each level around it would count millions).
+// The operator's statement limit and the engine's memory bound in the fuzzer's session.
+constexpr int kReaderLimitMs = 2000;
+constexpr qint64 kReaderMemory = qint64(64) * 1024 * 1024;
+
+// The processor time this thread has spent (ms): what a busy machine does not add to.
+qint64 threadMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The engine's preparation of a translation in the operator's session: within his statement's
+// limit (the engine merges queries while it prepares, which his bounds must hold too), answered
+// or refused with a description.
+void prepareAsReader(const QString& sql)
+{
+    db::Backend& reader = shared().reader->backend();
+    const qint64 before = threadMilliseconds();
+    try {
+        reader.prepare(sql, 0, db::Backend::Marks::Numbered);
+    } catch (const db::DbError& error) {
+        check(!error.description().isEmpty(), "a preparation refused without a description");
+    }
+    const qint64 spent = threadMilliseconds() - before;
+    check(spent <= kReaderLimitMs + 1000, "a preparation past the operator's limit",
+          QString::number(spent) + u" ms for "_s + sql.left(200));
+}
+
 void jetTranslation(const QByteArray& bytes)
 {
     CShared& s = shared();
@@ -382,6 +415,9 @@ void jetTranslation(const QByteArray& bytes)
         check(translated.sql.size() <= bound, "a translation past the bound on its length",
               QString::number(translated.sql.size()) + u" characters for "_s +
                   QString::number(statement.size()));
+        if (translated.kind == db::TranslatedStatement::Kind::Select &&
+            translated.pivotValuesSql.isEmpty() && translated.refusal.isEmpty())
+            prepareAsReader(translated.sql);
     } catch (const db::DbError& error) {
         check(!error.description().isEmpty(), "a statement refused without a description");
     }
@@ -439,6 +475,15 @@ void InitTargets()
     s.connection->execute(u"INSERT INTO 产品 VALUES (1, '沙发', 12.5, #2008-1-5#)"_s);
     s.connection->execute(u"CREATE TABLE 销货明细 (序号 int, 产品编码 int, 数量 float)"_s);
     s.connection->execute(u"INSERT INTO 销货明细 VALUES (1, 1, 3)"_s);
+    {
+        const int limit = db::ReaderStatementLimit();
+        const qint64 memory = db::ReaderMemoryLimit();
+        db::SetReaderStatementLimit(kReaderLimitMs);
+        db::SetReaderMemoryLimit(kReaderMemory);
+        s.reader = s.connection->openReader({u"产品"_s, u"销货明细"_s});
+        db::SetReaderStatementLimit(limit);
+        db::SetReaderMemoryLimit(memory);
+    }
     s.context.connection = s.connection.get();
     s.context.operatorName = u"张三"_s;
     s.context.rights = 1;
@@ -570,6 +615,8 @@ const QVector<CFileTarget>& FileTargets()
           "SET p.单价 = ?, p.产品名称 = 数量 > 1",
           "INSERT INTO 产品 (产品名称, 单价) SELECT DISTINCTROW 产品名称, 单价 > ? FROM 产品",
           "SELECT 1 AS a0, a0+a0 AS a1, Choose(1, a1, a1, a1) AS a2, LCase(a2) AS a3 FROM 产品",
+          "SELECT x+x+x+x AS x FROM (SELECT x+x+x+x AS x FROM (SELECT x+x+x+x AS x FROM (SELECT "
+          "x+x AS x FROM (SELECT 单价 AS x FROM 产品) AS t0) AS t1) AS t2) AS t3",
           "SELECT IIf(IIf(产品名称 Between #2020-01-01# And 'z', 'a', 'b') Between 'a' And "
           "#2030-1-1#, 1, 0) AS x FROM 产品"},
          {"=",       "<",        " Like ", " Is Null", " In (",      " Between ", " And ",

@@ -115,7 +115,8 @@ TEST(EngineTextInChineseTest, TellsEachInChinese)
         QString told;
     } cases[] = {
         {u"statement too long"_s, u"语句太长。"_s},
-        {u"Expression tree is too large (maximum depth 1000)"_s, u"表达式嵌套太深：最多 1000 层。"_s},
+        {u"Expression tree is too large (maximum depth 1000)"_s,
+         u"表达式嵌套太深：最多 1000 层。"_s},
         {u"parser stack overflow"_s, u"语句嵌套太深，读不了。"_s},
         {u"too many columns in result set"_s, u"查询结果的列太多。"_s},
         {u"canceling statement due to statement timeout"_s, u"语句执行超时，已被取消。"_s},
@@ -132,6 +133,14 @@ TEST(EngineTextInChineseTest, TellsEachInChinese)
         {u"division by zero"_s, u"除数为零。"_s},
         {u"more than one row returned by a subquery used as an expression"_s,
          u"子查询最多只能返回一条记录。"_s},
+        {u"no such column: 备注"_s, u"字段“备注”不存在。"_s},
+        {u"no such column: 产品.rowid"_s, u"no such column: 产品.rowid"_s},
+        {u"no such column: _rowkey"_s, u"no such column: _rowkey"_s},
+        {u"no such table: 顾客"_s, u"表“顾客”不存在。"_s},
+        {u"no such function: frob"_s, u"函数“frob”不存在。"_s},
+        {u"more than 2000 aggregate terms"_s, u"查询太复杂：一条语句最多有 2000 个合计函数。"_s},
+        {u"object name reserved for internal use: sqlite_master"_s,
+         u"名字“sqlite_master”是数据库保留给自己的。"_s},
         {u"no such thing"_s, u"no such thing"_s},
     };
     for (const auto& c : cases)

@@ -124,6 +124,17 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
          {},
          u"语句有语法错误。"_s,
          u"near \"客户名\": syntax error"_s},
+        // the local file's bounds and names of its own
+        {u"SELECT Sum(应收金额) + Sum(应收金额) AS x FROM 销货单"_s,
+         u"more than 2000 aggregate terms"_s,
+         {},
+         u"查询太复杂：一条语句最多有 2000 个合计函数。"_s,
+         u"more than 2000 aggregate terms"_s},
+        {u"CREATE TABLE sqlite_x (a int)"_s,
+         u"object name reserved for internal use: sqlite_x"_s,
+         {},
+         u"表名“sqlite_x”是数据库保留给自己的名字，不能用来建表。"_s,
+         u"object name reserved for internal use: sqlite_x"_s},
         // a column that is called as a type is his
         {u"SELECT text FROM 备忘 WHERE text > 1"_s, u"operator does not exist: text > integer"_s,
          "42883", u"运算符“>”不能用于文本和数字。"_s, u"operator does not exist: text > 数字"_s},

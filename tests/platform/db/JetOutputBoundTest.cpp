@@ -50,6 +50,36 @@ QString pairedBetween(int levels)
     return u"SELECT "_s + e + u" AS x FROM 产品"_s;
 }
 
+// levels derived tables each in the next, each reading its column four times: SELECT x+x+x+x AS
+// x FROM (SELECT x+x+x+x AS x FROM (... (inner) AS t0 ...) AS t8) AS t9, 4 ^ levels times the
+// inner value (an engine that merged each into the next would write the column 4 ^ levels times).
+QString nestedDerived(int levels, const QString& inner = u"SELECT 1 AS x"_s)
+{
+    QString q = inner;
+    for (int i = 0; i < levels; ++i)
+        q = u"SELECT x+x+x+x AS x FROM ("_s + q + u") AS t%1"_s.arg(i);
+    return q;
+}
+
+// A crosstab whose cell adds sums Sums (in parentheses by fifty), with a column for each of the
+// 125 combinations of three products (read, or listed after IN).
+QString wideCell(int sums, bool read)
+{
+    QStringList groups;
+    for (int left = sums; left > 0; left -= 50)
+        groups << u'(' +
+                      joined(
+                          std::min(left, 50), [](int) { return u"Sum(a.库存数)"_s; }, u"+"_s) +
+                      u')';
+    const QString pivot = u"a.产品编码*100+b.产品编码*10+c.产品编码"_s;
+    QStringList values;
+    for (int v = 0; v < 125; ++v)
+        values << QString::number(111 + v / 25 * 100 + v / 5 % 5 * 10 + v % 5);
+    return u"TRANSFORM "_s + groups.join(u'+') +
+           u" AS s SELECT a.颜色 FROM 产品 AS a, 产品 AS b, 产品 AS c GROUP BY a.颜色 PIVOT "_s +
+           pivot + (read ? QString() : u" IN ("_s + values.join(u", "_s) + u')');
+}
+
 struct BoundCase
 {
     const char* what;
@@ -57,6 +87,8 @@ struct BoundCase
     // A part of the refusal; null: answered, with this row for each product.
     const char* refusal;
     const char* row;
+    // A crosstab whose columns are read first: only the completed statement is refused.
+    bool readsValues = false;
 };
 
 void PrintTo(const BoundCase& c, std::ostream* os)
@@ -109,6 +141,49 @@ const BoundCase kCases[] = {
     // (The local file's parser reads fewer levels: it tells so itself.)
     {"a text Between a date and a text, 12 levels", [] { return pairedBetween(12); }, nullptr,
      "2021-5-1"},
+    // (Each derived table is computed once: neither engine's preparation or plan grows with the
+    // product of the uses.)
+    {"10 derived tables each using its column 4 times, on a constant",
+     [] { return nestedDerived(10); }, nullptr, "1048576"},
+    {"10 derived tables each using its column 4 times, on a table",
+     [] { return nestedDerived(10, u"SELECT 1 AS x FROM 产品 WHERE 产品代号 = 'A01'"_s); }, nullptr,
+     "1048576"},
+    {"10 derived tables each using its column 4 times, in IN",
+     [] {
+         return u"SELECT Count(*) AS n FROM 产品 WHERE 1048576 IN ("_s + nestedDerived(10) + u')';
+     },
+     nullptr, "5"},
+    {"10 derived tables each using its column 4 times, in EXISTS",
+     [] {
+         return u"SELECT Count(*) AS n FROM 产品 WHERE EXISTS ("_s +
+                nestedDerived(10, u"SELECT 库存数 AS x FROM 产品 AS p WHERE p.产品代号 = 'A01'"_s) +
+                u" WHERE x = 3145728)"_s;
+     },
+     nullptr, "5"},
+    {"10 derived tables each using its column 4 times, under UNION parts",
+     [] {
+         return nestedDerived(10) + u" UNION ALL "_s +
+                nestedDerived(10, u"SELECT 2 AS x FROM 产品 WHERE 产品代号 = 'A01'"_s);
+     },
+     nullptr, "1048576\n2097152"},
+    {"10 derived tables each using its column 4 times, over a UNION",
+     [] {
+         return nestedDerived(
+             10, u"SELECT 1 AS x FROM 产品 WHERE 产品代号 = 'A01' UNION SELECT 2 AS x FROM 客户"_s);
+     },
+     nullptr, "1048576\n2097152"},
+    {"a crosstab's cell of 200 Sums, its columns read", [] { return wideCell(200, true); },
+     "查询太复杂", nullptr, true},
+    {"a crosstab's cell of 200 Sums, its columns listed", [] { return wideCell(200, false); },
+     "查询太复杂", nullptr},
+    {"a crosstab's cell of 10 Sums",
+     [] {
+         return u"TRANSFORM "_s +
+                joined(
+                    10, [](int) { return u"Sum(库存数)"_s; }, u"+"_s) +
+                u" AS s SELECT 颜色 FROM 产品 GROUP BY 颜色 PIVOT 产品代号"_s;
+     },
+     nullptr, "||||50|\n原木色|120|0|||\n灰色|||||30\n胡桃色|||||"},
     {"a syntax error before 9,000 tables",
      [] {
          return u"SELECT ) FROM "_s +
@@ -127,7 +202,12 @@ TEST_P(JetOutputBoundTest, AnsweredOrRefusedInChineseBeforeAnythingIsSent)
         return;
     const BoundCase& c = testCase();
     createShop(conn());
+    // A limit far above what any case takes, which each meets with a second to spare.
+    constexpr int kLimit = 20000;
+    const int limitBefore = db::ReaderStatementLimit();
+    db::SetReaderStatementLimit(kLimit);
     const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
+    db::SetReaderStatementLimit(limitBefore);
     const QString statement = c.statement();
     // The translation alone: its work in proportion to the statement.
     QString refusal;
@@ -148,6 +228,7 @@ TEST_P(JetOutputBoundTest, AnsweredOrRefusedInChineseBeforeAnythingIsSent)
     const QString answer = operatorGridOf(*reader, statement);
     const ResourceWatch::Figures figures = watch.stop();
     EXPECT_LT(figures.processPeak, kMostBytes) << c.what;
+    EXPECT_LT(figures.milliseconds, kLimit + 1000) << c.what;
     if (engineUnderTest() == Engine::Postgres) {
         const qint64 server = ServerProcess::highWater(
             static_cast<db::PgBackend&>(reader->backend()).serverProcessId());
@@ -157,7 +238,9 @@ TEST_P(JetOutputBoundTest, AnsweredOrRefusedInChineseBeforeAnythingIsSent)
     if (c.refusal) {
         EXPECT_TRUE(answer.startsWith(u'!') && answer.contains(QString::fromUtf8(c.refusal)))
             << c.what << ": " << answer.left(300).toStdString();
-        EXPECT_EQ(reader->backend().statementCount(), sent) << c.what;
+        if (!c.readsValues) {
+            EXPECT_EQ(reader->backend().statementCount(), sent) << c.what;
+        }
     } else {
         const QString row = QString::fromUtf8(c.row);
         const QString expected =

@@ -5,9 +5,11 @@
 #include "ScopedReaderLimit.h"
 
 #include "platform/db/Backend.h"
+#include "platform/db/QueryRows.h"
 
 #include <QThread>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -25,6 +27,31 @@ constexpr qint64 kQuietMs = 1000;
 class ReaderCallsEndTest : public ShopReaderTest
 {
 };
+
+struct CancelledRun
+{
+    QString failure;        // what run() gave back
+    qint64 afterCancel = 0; // how long after 取消 it ended (ms)
+};
+
+// run() on this thread while another presses 取消 on backend after afterMs.
+template <typename Run> CancelledRun cancelledAfter(db::Backend& backend, int afterMs, Run run)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> cancelledAt{0};
+    std::thread cancel([&] {
+        QThread::msleep(afterMs);
+        cancelledAt = clock.elapsed();
+        backend.interrupt();
+    });
+    CancelledRun result;
+    result.failure = run();
+    const qint64 ended = clock.elapsed();
+    cancel.join();
+    result.afterCancel = ended - cancelledAt;
+    return result;
+}
 
 TEST_P(ReaderCallsEndTest, AResultHasTheOldEnginesShape)
 {
@@ -151,20 +178,52 @@ TEST_P(ReaderCallsEndTest, TheProgramsCallsEndAtTheLimitAndAtCancel)
         u"SELECT Max(InStrRev(String(500000 + 0 * b.产品编码, 'a') & a.产品名称, 'b' & "
         u"String(20000, "
         u"'a'))) AS p FROM 产品 AS a, 产品 AS b, 产品 AS c, 产品 AS d, 产品 AS e"_s;
+    const CancelledRun cancelled =
+        cancelledAfter(m_reader->backend(), 1000, [&] { return readerError(slow); });
+    EXPECT_FALSE(cancelled.failure.isEmpty());
+    EXPECT_LT(cancelled.afterCancel, pace.bound(kQuietMs)) << cancelled.afterCancel;
+    RecordProperty("cancel_ms", int(cancelled.afterCancel));
+    // The session goes on.
+    EXPECT_EQ(readerValue(u"SELECT Count(*) AS n FROM 产品"_s).toInt(), 5);
+}
+
+// The local file's engine merges derived tables into each other while it prepares a statement,
+// where it looks at neither its progress handler nor an interrupt: a statement sent as it is
+// (the translation computes each derived table once) whose preparation would take many seconds
+// and a gigabyte ends within a moment of 取消, and at its limit. (The server's planning of it is
+// not sent: its process would take gigabytes, ended by nothing but the end of its plan.)
+TEST_P(ReaderCallsEndTest, TheLocalFilesPreparationEndsAtCancelAndAtTheLimit)
+{
+    if (!ready() || GetParam() != Engine::Sqlite)
+        return;
+    QString merged = u"SELECT 1 AS x"_s;
+    for (int i = 0; i < 12; ++i)
+        merged = u"SELECT x+x+x+x AS x FROM ("_s + merged + u") AS t%1"_s.arg(i);
+    constexpr qint64 kGb = 1024 * 1024 * 1024;
+    // Neither the memory's bound nor the limit is what ends it first.
+    const ScopedReaderBounds bounds(2 * kGb, kGb);
+    limitTo(120000);
+    const MachinePace pace;
+    auto failureOf = [&] {
+        try {
+            db::QueryRows(m_reader->backend(), merged);
+        } catch (const db::DbError& e) {
+            return e.lead();
+        }
+        return QString();
+    };
+    ResourceWatch watch;
+    const CancelledRun cancelled = cancelledAfter(m_reader->backend(), 300, failureOf);
+    const ResourceWatch::Figures used = watch.stop();
+    EXPECT_EQ(cancelled.failure, db::InterruptedText());
+    EXPECT_LT(cancelled.afterCancel, pace.bound(kQuietMs)) << cancelled.afterCancel;
+    EXPECT_LT(used.processPeak, kGb) << used.processPeak;
+    // At the limit: told as the limit.
+    limitTo(300);
     QElapsedTimer clock;
     clock.start();
-    qint64 cancelledAt = 0;
-    std::thread cancel([&] {
-        QThread::msleep(1000);
-        cancelledAt = clock.elapsed();
-        m_reader->backend().interrupt();
-    });
-    const QString cancelled = readerError(slow);
-    const qint64 ended = clock.elapsed();
-    cancel.join();
-    EXPECT_FALSE(cancelled.isEmpty());
-    EXPECT_LT(ended - cancelledAt, pace.bound(kQuietMs)) << ended << " " << cancelledAt;
-    RecordProperty("cancel_ms", int(ended - cancelledAt));
+    EXPECT_EQ(failureOf(), db::ReaderTimeoutText(300));
+    EXPECT_LT(clock.elapsed(), 300 + pace.bound(kQuietMs)) << clock.elapsed();
     // The session goes on.
     EXPECT_EQ(readerValue(u"SELECT Count(*) AS n FROM 产品"_s).toInt(), 5);
 }

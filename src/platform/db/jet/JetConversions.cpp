@@ -772,8 +772,8 @@ QString JetEmitter::emitSubquery(int n) const
     // (A derived table without a name gets one after its closing parenthesis.)
     const JetNode& x = node(n);
     int next = x.last + 1;
-    return u'(' + translateSelect(*this, false, x.children.front(), true).sql +
-           (blankBefore(x.last) ? u" "_s : QString()) + emitAt(x.last, x.last + 1, next);
+    return u'(' + subqueryText(x.children.front()) + (blankBefore(x.last) ? u" "_s : QString()) +
+           emitAt(x.last, x.last + 1, next);
 }
 
 QString JetEmitter::emitOwn(int n, int from, int to) const

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,9 @@ QString crosstabSql(const JetEngineSql& spellings, const QStringList& parts,
         for (int k = 3; k < parts.size(); ++k)
             cell += test + parts[k];
         sql += u", "_s + cell + u" AS "_s + spellings.quoteIdentifier(names[i]);
+        // The cell is written again for every value: held to the translation's bound as it
+        // grows, whether the values are written in the statement or read.
+        JetWork::holdTo(sql.size());
     }
     return sql + u' ' + parts.value(1);
 }
@@ -163,6 +167,9 @@ TranslatedStatement translateCrosstab(JetEmitter& e)
                       u"行标题 FROM 表 GROUP BY 行标题 PIVOT 列标题"_s);
     const JetEngineSql& spellings = e.m_sql;
     const SelectClauses clauses = selectClauses(e, x.children[1]);
+    // TRANSFORM ... SELECT ... INTO t: the connection makes t of the crosstab's rows.
+    st.intoTable = intoTableOf(e, clauses);
+    st.selectsInto = !st.intoTable.isEmpty();
 
     // Each row column's value.
     std::vector<std::pair<int, int>> rows;
@@ -393,6 +400,8 @@ void CrosstabColumns::keep(const QString& literal, const QString& name)
 
 void CrosstabColumns::complete(const Backend& backend, TranslatedStatement& st) const
 {
+    const JetOutputBound bound(st.outputBound > 0 ? st.outputBound
+                                                  : std::numeric_limits<qsizetype>::max());
     st.sql = crosstabSql(engineSql(backend.engine()), st.crosstabParts, m_literals, m_names);
     withCellTypes(st.columnTypes, int(m_literals.size()));
 }

@@ -261,6 +261,46 @@ bool JetEmitter::distinctRowOverJoin(int select) const
     return x.rows == JetNode::Rows::DistinctRow && !m_types.tree().readsOneTable(x);
 }
 
+QString JetEmitter::subqueryText(int query) const
+{
+    QString sql = translateSelect(*this, false, query, true).sql;
+    // Only an operator's statement is fenced: the program's own are short and known, and keep
+    // the engines' merging and the conditions they push into a derived table.
+    if (m_byOperator && copiedWhenMerged(query)) {
+        const QString top = node(firstSelectOf(*this, query)).text;
+        sql += m_sql.computedOnce(!top.isEmpty() &&
+                                  sql.endsWith(u' ' + m_sql.limitClause(top.toInt())));
+    }
+    return sql;
+}
+
+bool JetEmitter::copiedWhenMerged(int query) const
+{
+    using K = JetNode::Kind;
+    const int subquery = m_types.parentOf(query);
+    const int table = subquery < 0 ? -1 : m_types.parentOf(subquery);
+    if (table < 0 || node(subquery).kind != K::Subquery || node(table).kind != K::Table)
+        return false;
+    std::vector<int> parts{query};
+    while (!parts.empty()) {
+        const int part = parts.back();
+        parts.pop_back();
+        if (node(part).kind == K::Union) {
+            for (int c : node(part).children) {
+                if (node(c).kind == K::Select || node(c).kind == K::Union)
+                    parts.push_back(c);
+            }
+            continue;
+        }
+        for (int item : selectClauses(*this, part).items) {
+            const K kind = node(item).kind;
+            if (!isWrittenValue(kind) && kind != K::Column && kind != K::Parameter)
+                return true;
+        }
+    }
+    return false;
+}
+
 void JetEmitter::findScope()
 {
     // The tables the tree read (after FROM, JOIN, INTO and UPDATE), in the order they are
@@ -712,7 +752,7 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         if (s > from && blankBefore(s))
             out += u' ';
         if (query >= 0) {
-            append(out, u'(' + translateSelect(*this, false, query, true).sql);
+            append(out, u'(' + subqueryText(query));
             s = matching(s);
             continue;
         }

@@ -87,6 +87,11 @@ public:
     // row for each combination of the shown tables' rows (over one table every row is a row of
     // its own, and the word is left out).
     bool distinctRowOverJoin(int select) const;
+    // A query in parentheses (a subquery, a derived table) as the engine reads it, without its
+    // parentheses. A derived table with a computed column is computed once: the engine would
+    // merge it into the query around it and write the computation again at every use of that
+    // column, which multiplies with every level of such tables inside each other.
+    QString subqueryText(int query) const;
     // Whether the word at s is written as nothing (DISTINCTROW over one table).
     bool leftOut(int s) const { return m_leftOut[size_t(s)] != 0; }
     // Whether the statement has a blank before its significant token s: a piece written from
@@ -361,6 +366,8 @@ public:
     QString emitOwn(int n) const { return emitOwn(n, node(n).first, node(n).last + 1); }
     // A Subquery node: the query in its parentheses handed to the translation of queries.
     QString emitSubquery(int n) const;
+    // Whether query is a derived table with a computed column (see subqueryText).
+    bool copiedWhenMerged(int query) const;
     // Whether node n is written from the tree by emitOwn: an expression, a table of a FROM list
     // (a derived table with the query it holds) or a join of them.
     bool writtenFromTree(int n) const;
@@ -537,5 +544,7 @@ int firstSelectOf(const JetEmitter& e, int query);
 // DISTINCTROW of its own (partOfUnion: without the ORDER BY that orders the whole union).
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query, bool subquery,
                                     bool partOfUnion = false);
+// The table a SELECT ... INTO makes, as the statement names it; empty for none.
+QString intoTableOf(const JetEmitter& e, const SelectClauses& c);
 
 } // namespace db::jet

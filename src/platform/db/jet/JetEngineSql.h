@@ -41,8 +41,8 @@ public:
     virtual QString likeOperator() const = 0;
     // Appended to a query in a FROM list whose values are each computed once: the engine's planner
     // would otherwise merge it into the query around it and write each value again wherever that
-    // query reads it.
-    virtual QString computedOnce() const = 0;
+    // query reads it. limited: the query already ends with its LIMIT.
+    virtual QString computedOnce(bool limited = false) const = 0;
     // The clause of an ordered "TOP n" that keeps the rows tied at the last place; empty when the
     // engine has none (the translator then ranks the rows itself).
     virtual QString limitWithTies(int rows) const = 0;

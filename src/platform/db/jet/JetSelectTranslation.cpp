@@ -203,6 +203,18 @@ DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c)
     return reading;
 }
 
+QString intoTableOf(const JetEmitter& e, const SelectClauses& c)
+{
+    if (c.into < 0)
+        return QString();
+    // The table is made by the connection, of the query's columns; a table of another file is
+    // out of reach.
+    const JetNode& into = e.node(c.into);
+    if (into.last > into.first)
+        throw DbError(u"SELECT … INTO 不能把表建到另一个数据库文件中。"_s);
+    return e.at(into.first).text;
+}
+
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query, bool subquery,
                                     bool partOfUnion)
 {
@@ -232,14 +244,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
                 throw DbError(u"语句有语法错误：INTO 只能写在语句的第一个 SELECT 中。"_s);
         }
     }
-    if (c.into >= 0) {
-        // The table is made by the connection, of the query's columns; a table of another file
-        // is out of reach.
-        const JetNode& into = e.node(c.into);
-        if (into.last > into.first)
-            throw DbError(u"SELECT … INTO 不能把表建到另一个数据库文件中。"_s);
-        st.intoTable = e.at(into.first).text;
-    }
+    st.intoTable = intoTableOf(e, c);
 
     // DISTINCTROW, of the statement or of the first part of its UNION.
     QString rowFilter;

@@ -139,6 +139,8 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
     TranslatedStatement st = translateTokens(jetSql, withKey, author);
     JetWork::add(st.sql.size());
     JetWork::holdTo(st.sql.size());
+    JetWork::holdTo(st.pivotValuesSql.size());
+    st.outputBound = JetOutputBound::current();
     return st;
 }
 

@@ -25,7 +25,7 @@ public:
     QString booleanLiteral(bool value) const override;
     QString storedValue(const FieldInfo& field, const QString& expression) const override;
     QString likeEscape() const override;
-    QString computedOnce() const override { return QStringLiteral(" OFFSET 0"); }
+    QString computedOnce(bool) const override { return QStringLiteral(" OFFSET 0"); }
     QString limitWithTies(int rows) const override
     {
         return QStringLiteral("FETCH FIRST %1 ROWS WITH TIES").arg(rows);

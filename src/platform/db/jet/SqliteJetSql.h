@@ -27,7 +27,12 @@ public:
     }
     QString storedValue(const FieldInfo& field, const QString& expression) const override;
     QString likeEscape() const override { return QString(); }
-    QString computedOnce() const override { return QStringLiteral(" LIMIT -1 OFFSET 0"); }
+    // (The engine merges no query with an OFFSET into the one around it, nor moves conditions
+    // into it.)
+    QString computedOnce(bool limited) const override
+    {
+        return limited ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0");
+    }
     QString limitWithTies(int) const override { return QString(); }
     QString regexMatch(bool negated) const override
     {
