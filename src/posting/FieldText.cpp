@@ -9,8 +9,8 @@
 #include <QDateTime>
 
 #include <charconv>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -122,9 +122,9 @@ QString FigureRefusal(const QString& field, const QString& text)
                             : hasDigit(text) && IsNumericText(text) && text.trimmed().size() > 64;
     if (!past)
         return {};
-    return field + u":"_s + text.trimmed() + u"不是一个在%1和%2之间的数!"_s.arg(
-                                                   DecimalText(-kLargestFigure),
-                                                   DecimalText(kLargestFigure));
+    return field + u":"_s + text.trimmed() +
+           u"不是一个在%1和%2之间的数!"_s.arg(DecimalText(-kLargestFigure),
+                                              DecimalText(kLargestFigure));
 }
 
 QString ValueText(const QVariant& value)

@@ -208,6 +208,14 @@ void setRefusalReporter(std::function<void(const QString& message)> reporter)
     refusalReporter() = std::move(reporter);
 }
 
+void reportFileFault(const QString& message)
+{
+    if (refusalReporter())
+        refusalReporter()(message);
+    else
+        qWarning("%s", qUtf8Printable(message));
+}
+
 bool readFile(const QString& path, QByteArray* bytes)
 {
     bytes->clear();
@@ -220,11 +228,7 @@ bool readFile(const QString& path, QByteArray* bytes)
     if (file.size() <= kMaxTextFileBytes)
         content = file.isSequential() ? file.read(kMaxTextFileBytes + 1) : file.readAll();
     if (file.size() > kMaxTextFileBytes || content.size() > kMaxTextFileBytes) {
-        const QString message = tooLargeMessage(path);
-        if (refusalReporter())
-            refusalReporter()(message);
-        else
-            qWarning("%s", qUtf8Printable(message));
+        reportFileFault(tooLargeMessage(path));
         return false;
     }
     *bytes = std::move(content);

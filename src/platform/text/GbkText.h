@@ -39,8 +39,10 @@ constexpr qint64 kMaxTextFileBytes = 8 * 1024 * 1024;
 // "文件“<path>”大于 8 MB，不是本系统的文本文件，未读取。"
 QString tooLargeMessage(const QString& path);
 
-// Where refusals of files over the limit go; without a reporter they are written to the log.
+// Where refusals of files over the limit, and other faults of the text files the readers find,
+// go; without a reporter they are written to the log.
 void setRefusalReporter(std::function<void(const QString& message)> reporter);
+void reportFileFault(const QString& message);
 
 // The whole content of a text file that is not over kMaxTextFileBytes; false when the file is
 // missing, unreadable or refused.
@@ -74,7 +76,8 @@ QString fromFileBytes(const QByteArray& bytes);
 // the UTF-8 of other Chinese characters): then UTF-8 behind its mark. fromFileBytes of the
 // result is always fromGbk(toGbk(text)).
 QByteArray toFileBytes(const QString& text);
-// Text files are written by toFileBytes. Writes go to a temporary file that replaces the old one only when complete; false on failure.
+// Text files are written by toFileBytes. Writes go to a temporary file that replaces the old one
+// only when complete; false on failure.
 bool writeLines(const QString& path, const QStringList& lines);
 // The same, leaving a file that holds exactly these bytes already as it is (true then too).
 bool writeLinesIfChanged(const QString& path, const QStringList& lines);

@@ -1,6 +1,6 @@
 #include "platform/text/GbkText.h"
-#include "platform/text/OwnerOnlyFile.h"
 #include "TestFolder.h"
+#include "platform/text/OwnerOnlyFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,7 +229,8 @@ TEST(GbkTextFiles, FilesOverTheLimitAreRefusedWithAMessage)
 }
 
 // A file a user wrote with an editor of his own (a query, or a settings file such as
-// 服务器IP.txt): UTF-8 where its bytes say so, GBK as the shop's files always were. The whole file tells the encoding; its first line is the text.
+// 服务器IP.txt): UTF-8 where its bytes say so, GBK as the shop's files always were. The whole file
+// tells the encoding; its first line is the text.
 TEST(GbkText, UserWrittenTextIsReadInTheEncodingItWasWrittenIn)
 {
     const QString statement = u"SELECT * FROM 产品 WHERE 名称='沙发'"_s;
@@ -394,9 +395,9 @@ TEST(GbkTextRoundTrip, ValuesMixingAsciiAndChineseReadBackAsWritten)
 
     // Through every writer and every reader.
     TestFolder folder;
-    const QStringList values = {u"台"_s,        u"只"_s,    u"实木"_s,      u"隆"_s,
-                                u"楼"_s,        u"路"_s,    u"A-12 台 x2"_s, u"2号仓库(一楼)"_s,
-                                u"淇轰亢"_s,    u"俺俺"_s,  u"120×60 ℃"_s,  u"x"_s};
+    const QStringList values = {u"台"_s,     u"只"_s,   u"实木"_s,       u"隆"_s,
+                                u"楼"_s,     u"路"_s,   u"A-12 台 x2"_s, u"2号仓库(一楼)"_s,
+                                u"淇轰亢"_s, u"俺俺"_s, u"120×60 ℃"_s,   u"x"_s};
     for (const auto& writer : kWriters) {
         for (const QString& value : values) {
             const QString path = folder.file(u"值.txt"_s);
@@ -411,11 +412,11 @@ TEST(GbkTextRoundTrip, ValuesMixingAsciiAndChineseReadBackAsWritten)
 // without its mark, through every reader.
 TEST(GbkTextRoundTrip, OldGbkFilesAndEditorsUtf8FilesReadRight)
 {
-    const QStringList gbkValues = {u"台"_s, u"只"_s, u"双"_s, u"片"_s, u"支"_s,
+    const QStringList gbkValues = {u"台"_s, u"只"_s,   u"双"_s, u"片"_s, u"支"_s,
                                    u"桶"_s, u"实木"_s, u"隆"_s, u"楼"_s, u"卧室家具 3台"_s};
-    const QStringList editorValues = {u"台"_s,         u"实木"_s,       u"俺俺"_s,
-                                      u"沙发 120×60cm"_s, u"温度 25℃"_s, u"面积 3㎡"_s,
-                                      u"①号仓库"_s,   u"“门店”"_s,      u"镕"_s};
+    const QStringList editorValues = {
+        u"台"_s,      u"实木"_s,   u"俺俺"_s, u"沙发 120×60cm"_s, u"温度 25℃"_s, u"面积 3㎡"_s,
+        u"①号仓库"_s, u"“门店”"_s, u"镕"_s};
     struct Case
     {
         QByteArray bytes;
