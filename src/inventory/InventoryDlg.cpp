@@ -634,6 +634,8 @@ void CInventoryDlg::OnYearEndStocktake()
     ReportProgress(0);
     if (!done)
         return;
+    if (opening.isEmpty())
+        MessageBox::info(this, YearEndNothingCarried(PostingContextFromApp().now.date()));
     // 产品 is not written here: the cells count as edited, for the operator's next 保存.
     const int column = columnOf(u"上期盘存"_s);
     if (column < 0)
