@@ -3,6 +3,7 @@
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "core/UserRights.h"
+#include "core/Warehouses.h"
 #include "inventory/StockQueryDlg.h"
 #include "inventory/rules/InventorySql.h"
 #include "inventory/rules/StockMovements.h"
@@ -190,7 +191,9 @@ void CInventoryDlg::OnInitDialog()
     CLayoutDialog::OnInitDialog();
     const int rights = g_nUserRights;
     if (!InventoryAllowed(rights)) {
-        MessageBox::info(this, u"无此操作权限!"_s);
+        // With the function's right, what is missing is a warehouse's.
+        MessageBox::info(this, (rights & RIGHT_INVENTORY) ? MissingWarehouseRightText()
+                                                          : u"无此操作权限!"_s);
         EndDialog(ui::IDCANCEL);
         return;
     }

@@ -164,8 +164,10 @@ TEST_F(InventoryDlgTest, RightsAndWarehouseBitsDecideWhoOpensAndWhatIsListed)
         bool opens;
         int rows;
         bool yearEnd;
+        QString refusal = u"无此操作权限!"_s;
     } cases[] = {
-        {RIGHT_INVENTORY, false, 0, false},
+        // The function's right without a warehouse's: the refusal names the warehouse rights.
+        {RIGHT_INVENTORY, false, 0, false, u"无此操作权限(有仓库“仓库一”或“仓库二”的权限才行)!"_s},
         {RIGHT_WAREHOUSE, false, 0, false},
         {RIGHT_INVENTORY | RIGHT_WAREHOUSE, true, 1, false},
         {RIGHT_INVENTORY | (RIGHT_WAREHOUSE << 1), true, 1, false},
@@ -179,8 +181,7 @@ TEST_F(InventoryDlgTest, RightsAndWarehouseBitsDecideWhoOpensAndWhatIsListed)
         CInventoryDlg dlg;
         dlg.initDialog();
         EXPECT_EQ(!dlg.isEnded(), c.opens) << c.rights;
-        EXPECT_EQ(MessageBox::shownTexts(),
-                  c.opens ? QStringList() : QStringList{u"无此操作权限!"_s})
+        EXPECT_EQ(MessageBox::shownTexts(), c.opens ? QStringList() : QStringList{c.refusal})
             << c.rights;
         if (!c.opens)
             continue;
@@ -734,8 +735,9 @@ TEST_P(InventoryDlgWriteTest, YearEndThatCarriesNothingSaysWhy)
     MessageBox::queueAnswer(ui::IDYES);
     PressButton(&dlg, u"yearEndButton"_s);
     ASSERT_EQ(MessageBox::shownTexts().size(), 2);
-    EXPECT_EQ(MessageBox::shownTexts()[1],
-              u"没有2024年1月1日以前的出入库记录，没有结转任何库存。上年度盘点结转的是今年1月1日以前的记录，2024年的记录要到2025年1月1日以后才能盘点。"_s);
+    EXPECT_EQ(
+        MessageBox::shownTexts()[1],
+        u"没有2024年1月1日以前的出入库记录，没有结转任何库存。上年度盘点结转的是今年1月1日以前的记录，2024年的记录要到2025年1月1日以后才能盘点。"_s);
     EXPECT_EQ(countOf(db(), u"出入库明细"_s), 1);
 }
 
