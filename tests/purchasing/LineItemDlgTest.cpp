@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST_F(LineItemDlgTest, PurchaseLineForANewSupplierWritesNothingAndHandsTheWrite
     EXPECT_EQ(scalarOf(*theApp.m_pConnection, u"SELECT COUNT(*) FROM 供应商"_s).toInt(), 1);
 }
 
-TEST_F(LineItemDlgTest, TypingRefusesANonNumberAndWaitsForUnfinishedOnes)
+TEST_F(LineItemDlgTest, ANonNumberIsToldWhenTheBoxIsLeftOrAtOkNeverAtAKey)
 {
     CLineItemDlg dlg;
     product(dlg, 10, 5);
@@ -105,7 +106,25 @@ TEST_F(LineItemDlgTest, TypingRefusesANonNumberAndWaitsForUnfinishedOnes)
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
     EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"10"_s);
     type(dlg, "quantityEdit", u"2a"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"10"_s); // nothing worked out from it
+    // At 确定: told, with the focus in the box, and the line stays open.
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_FALSE(dlg.isEnded());
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请键入一个数。"_s});
+    EXPECT_EQ(QApplication::focusWidget(), edit(dlg, "quantityEdit"));
+    // Left for another box: told, and the focus comes back; left for a button: not a word.
+    MessageBox::clear();
+    edit(dlg, "priceEdit")->setFocus();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请键入一个数。"_s});
+    EXPECT_EQ(QApplication::focusWidget(), edit(dlg, "quantityEdit"));
+    MessageBox::clear();
+    dlg.findChild<QPushButton*>(u"cancelButton"_s)->setFocus();
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    type(dlg, "quantityEdit", u"1"_s);
 
     // The middle unit: price and cost of twelve pieces.
     type(dlg, "quantityEdit", u"1"_s);
