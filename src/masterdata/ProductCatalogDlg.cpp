@@ -1,9 +1,9 @@
 #include "masterdata/ProductCatalogDlg.h"
 
 #include "core/Globals.h"
-#include "core/Warehouses.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "core/Warehouses.h"
 #include "masterdata/ProductDetailDlg.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "platform/db/DbError.h"

@@ -117,7 +117,8 @@ QString FigureRangeText()
 QString FigureRefusal(const QString& field, const QString& text)
 {
     const std::optional<double> value = db::parseNumberText(text);
-    // A number text too long to read is past the bound too: it has more digits than any figure.
+    // A number text too long for the columns to read (over 64 characters) has more digits than
+    // any figure: past the bound too.
     const bool past = value ? !IsBookedFigure(*value)
                             : hasDigit(text) && IsNumericText(text) && text.trimmed().size() > 64;
     if (!past)

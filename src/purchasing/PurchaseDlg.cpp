@@ -1,9 +1,9 @@
 #include "purchasing/PurchaseDlg.h"
 
 #include "core/Globals.h"
-#include "core/Warehouses.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "core/Warehouses.h"
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"

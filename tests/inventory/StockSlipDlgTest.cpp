@@ -210,8 +210,7 @@ TEST_P(StockSlipDlgTest, RightsAndWarehouseBitsDecideWhoMayOpen)
         dlg.m_nMode = 2;
         dlg.initDialog();
         EXPECT_EQ(dlg.isEnded(), c.refused) << c.rights;
-        EXPECT_EQ(MessageBox::shownTexts(),
-                  c.refused ? QStringList{c.refusal} : QStringList{})
+        EXPECT_EQ(MessageBox::shownTexts(), c.refused ? QStringList{c.refusal} : QStringList{})
             << c.rights;
         EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库单"_s), headers + (c.refused ? 0 : 1))
             << c.rights;
