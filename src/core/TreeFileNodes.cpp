@@ -53,8 +53,16 @@ QVector<CTreeFileNode> ReadTreeFileNodes(const QString& path)
         const QString item = nodeText(lines[i], &indent);
         if (item.isEmpty())
             continue;
-        if (indent == 0)
+        if (indent == 0) {
+            // A second line at the left margin would be a second root: the tree has one. The
+            // line is left out, and the shop is told, for the lines below it join the tree
+            // above it.
+            text::reportFileFault(
+                u"文件“%1”第%2行“%3”没有缩进：“%4”之外不能有第二个根，这一行未读入。"_s.arg(path)
+                    .arg(i + 1)
+                    .arg(item, nodes[0].text));
             continue;
+        }
         if (indent > depth) {
             parent = last;
             depth += 1;

@@ -14,5 +14,6 @@ struct CTreeFileNode
 
 // The nodes of the file, the root first (its text "全部" when line 1 is empty or the file cannot
 // be read), each node after its parent in the order of the lines. A deeper line goes down one
-// level only, however far it is indented; a line without indentation below line 1 is no node.
+// level only, however far it is indented; a line without indentation below line 1 is no node,
+// and it is reported (text::reportFileFault) with its line number.
 QVector<CTreeFileNode> ReadTreeFileNodes(const QString& path);

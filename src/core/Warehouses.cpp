@@ -47,6 +47,16 @@ QString WarehouseRefusedToOperator(const QString& code)
     return refused;
 }
 
+QString MissingWarehouseRightText(const std::function<bool(const QString& name)>& wanted)
+{
+    QStringList names;
+    for (int i = 0; i < g_nWarehouseCount && i < RIGHT_WAREHOUSE_SLOTS; ++i) {
+        if (!wanted || wanted(g_strWarehouseNames[i]))
+            names.append(u"“"_s + g_strWarehouseNames[i] + u"”"_s);
+    }
+    return u"无此操作权限(有仓库%1的权限才行)!"_s.arg(names.join(u"或"_s));
+}
+
 QString CMervantaApp::GetWarehouseName(const QString& code)
 {
     QString name = m_strWarehouseName;

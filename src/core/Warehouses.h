@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace db {
 class Connection;
 }
@@ -18,3 +20,9 @@ bool OperatorMayUseWarehouse(int index);
 // The name of a loaded warehouse with `code` that the operator may not use; "" when the code is
 // no such warehouse's (one he may use, the shop's "000", or none loaded).
 QString WarehouseRefusedToOperator(const QString& code);
+
+// The refusal of a window to an operator who holds none of the warehouses it works in, naming
+// the warehouse rights that would open it: the loaded warehouses a right covers (the first
+// eight) whose name passes `wanted` (every one when it is empty), as "无此操作权限(有仓库“成品库”
+// 或“原料库”的权限才行)!". Without such a warehouse: "无此操作权限(有仓库的权限才行)!".
+QString MissingWarehouseRightText(const std::function<bool(const QString& name)>& wanted = {});

@@ -3,6 +3,7 @@
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "core/UserRights.h"
+#include "core/Warehouses.h"
 #include "inventory/StockQueryDlg.h"
 #include "inventory/rules/InventorySql.h"
 #include "inventory/rules/StockMovements.h"
@@ -190,7 +191,9 @@ void CInventoryDlg::OnInitDialog()
     CLayoutDialog::OnInitDialog();
     const int rights = g_nUserRights;
     if (!InventoryAllowed(rights)) {
-        MessageBox::info(this, u"无此操作权限!"_s);
+        // With the function's right, what is missing is a warehouse's.
+        MessageBox::info(this, (rights & RIGHT_INVENTORY) ? MissingWarehouseRightText()
+                                                          : u"无此操作权限!"_s);
         EndDialog(ui::IDCANCEL);
         return;
     }
@@ -634,6 +637,8 @@ void CInventoryDlg::OnYearEndStocktake()
     ReportProgress(0);
     if (!done)
         return;
+    if (opening.isEmpty())
+        MessageBox::info(this, YearEndNothingCarried(PostingContextFromApp().now.date()));
     // 产品 is not written here: the cells count as edited, for the operator's next 保存.
     const int column = columnOf(u"上期盘存"_s);
     if (column < 0)

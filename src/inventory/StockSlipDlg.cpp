@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "core/Warehouses.h"
 #include "inventory/StockLineDlg.h"
 #include "inventory/rules/SlipCatalogue.h"
 #include "masterdata/ProductDetailDlg.h"
@@ -195,7 +196,9 @@ void CStockSlipDlg::OnInitDialog()
     resize(m_templateSize);
     CLayoutDialog::OnInitDialog();
     if (!StockSlipAllowed(g_nUserRights)) {
-        MessageBox::info(this, u"无此操作权限!"_s);
+        // With the function's right, what is missing is a warehouse's.
+        MessageBox::info(this, (g_nUserRights & RIGHT_STOCK_SLIP) ? MissingWarehouseRightText()
+                                                                  : u"无此操作权限!"_s);
         EndDialog(ui::IDCANCEL);
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "core/Warehouses.h"
 #include "masterdata/ProductDetailDlg.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "platform/db/DbError.h"
@@ -209,7 +210,7 @@ void CProductCatalogDlg::OnInitDialog()
         m_ui->renumberButton->show();
     } else if (std::none_of(m_bWarehouseAllowed.begin(), m_bWarehouseAllowed.end(),
                             [](bool b) { return b; })) {
-        MessageBox::info(this, u"无此操作权限!"_s);
+        MessageBox::info(this, MissingWarehouseRightText());
         EndDialog(ui::IDCANCEL);
         return;
     }

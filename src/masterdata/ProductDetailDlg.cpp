@@ -8,6 +8,8 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/FieldText.h"
+#include "posting/FigureRules.h"
 #include "ui/DataExchange.h"
 #include "ui/PictureFrame.h"
 #include "ui/ShowReport.h"
@@ -172,6 +174,13 @@ void CProductDetailDlg::OnOK()
     m_strProductName = m_strProductName.trimmed();
 
     auto tooLong = [](const QString& text, int bytes) { return text::gbkLength(text) > bytes; };
+    // A price is never below 0 and is a figure the books hold.
+    auto priceCheck = [](const QString& caption, const QString& text, QWidget* box) {
+        QString refusal = NegativeFigureRefusal(caption, text);
+        if (refusal.isEmpty() && !fieldtext::FigureRefusal(caption, text).isEmpty())
+            refusal = fieldtext::FigureRangeText();
+        return CCheck{!refusal.isEmpty(), box, refusal};
+    };
     // Each check is evaluated only when every earlier one has passed, in the form's order.
     const QVector<std::function<CCheck()>> checks = {
         [&] {
@@ -190,6 +199,7 @@ void CProductDetailDlg::OnOK()
             return CCheck{!numberShown(m_strCostPrice), m_ui->costPriceEdit,
                           u"成本价中有非数字字符!"_s};
         },
+        [&] { return priceCheck(u"成本价"_s, m_strCostPrice, m_ui->costPriceEdit); },
         [&] {
             return CCheck{tooLong(m_strCategory, 50), m_ui->categoryEdit,
                           u"类别长度不能大于50！"_s};
@@ -238,6 +248,7 @@ void CProductDetailDlg::OnOK()
             return CCheck{!numberShown(m_strRetailPrice), m_ui->retailPriceEdit,
                           u"零售价中有非数字字符!"_s};
         },
+        [&] { return priceCheck(u"零售价"_s, m_strRetailPrice, m_ui->retailPriceEdit); },
         [&] {
             return CCheck{!numberShown(m_strShopQty), m_ui->shopQtyEdit,
                           u"门店数中有非数字字符!"_s};

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -83,6 +84,8 @@ CFieldRefusal check(const QString& field, db::FieldType type, const QString& tex
             refusal.messages.append(note);
         if (!numeric || !hasDigit(text))
             return refuse(u"数据中有非法字符!"_s);
+        if (const QString past = FigureRefusal(field, text); !past.isEmpty())
+            refusal.messages.append(past);
         return refusal;
     }
     case db::FieldType::Date:
@@ -95,6 +98,35 @@ CFieldRefusal check(const QString& field, db::FieldType type, const QString& tex
 }
 
 } // namespace
+
+bool IsBookedFigure(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kLargestFigure;
+}
+
+QString RangeText(double low, double high)
+{
+    return u"请填入一个在%1和%2之间的数。"_s.arg(DecimalText(low), DecimalText(high));
+}
+
+QString FigureRangeText()
+{
+    return RangeText(-kLargestFigure, kLargestFigure);
+}
+
+QString FigureRefusal(const QString& field, const QString& text)
+{
+    const std::optional<double> value = db::parseNumberText(text);
+    // A number text too long for the columns to read (over 64 characters) has more digits than
+    // any figure: past the bound too.
+    const bool past = value ? !IsBookedFigure(*value)
+                            : hasDigit(text) && IsNumericText(text) && text.trimmed().size() > 64;
+    if (!past)
+        return {};
+    return field + u":"_s + text.trimmed() +
+           u"不是一个在%1和%2之间的数!"_s.arg(DecimalText(-kLargestFigure),
+                                              DecimalText(kLargestFigure));
+}
 
 QString ValueText(const QVariant& value)
 {

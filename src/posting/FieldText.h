@@ -53,8 +53,21 @@ QString DateRefusal(const QString& caption, const QString& text);
 // The words of that refusal, for a box that has rules of its own on what a date may be.
 QString BadDateText(const QString& caption, const QString& text);
 
+// The figures the books hold: quantities, prices and amounts of at most fifteen digits before the
+// point, which the columns keep, the boxes show and the totals add digit for digit. One bound for
+// every figure, told by the forms where it is typed and by the saves' checks before any question.
+constexpr double kLargestFigure = 999999999999999.0;
+bool IsBookedFigure(double value);
+// A form's refusal of a figure outside [low, high]: "请填入一个在0和10之间的数。".
+QString RangeText(double low, double high);
+// That refusal for a figure past what the books hold.
+QString FigureRangeText();
+// The refusal of a number text past what the books hold, as a save's check tells it
+// ("数量:1e300不是一个在-999999999999999和999999999999999之间的数!"); empty for any other text.
+QString FigureRefusal(const QString& field, const QString& text);
+
 // The refusal a text would get as a field of that type ("" text and other types pass), a date
-// that is no day of the calendar included.
+// that is no day of the calendar and a figure past what the books hold included.
 CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text);
 
 // Checked assignment to a field of the current row; the caller updates. true = assigned or

@@ -19,6 +19,7 @@ const QHash<QString, QSet<QString>>& nonNegativeFigures()
         {u"工作记录"_s,
          {u"工资工时"_s, u"工时"_s, u"产品总数"_s, u"合格数"_s, u"消耗数"_s, u"工资产品"_s}},
         {u"产品工序工资"_s, {u"工时工资"_s, u"计件工资"_s}},
+        {u"产品"_s, {u"零售价"_s, u"成本价"_s}},
     };
     return figures;
 }

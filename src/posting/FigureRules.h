@@ -9,7 +9,8 @@
 // Hours, wage rates, piece counts and pass rates of the workshop are never below 0: wages are
 // paid from them, and 派工 copies a process's rates into every work record it makes. One rule per
 // figure, asked wherever the figure is typed: the 工序 and 员工 lists, the work records (grid and
-// form) and the wage standards.
+// form) and the wage standards. A product's 零售价 and 成本价 are prices, never below 0 either:
+// the product form and the catalogue's grid ask the same rule.
 
 // Whether the column of the table holds such a figure.
 bool IsNonNegativeFigure(const QString& table, const QString& column);

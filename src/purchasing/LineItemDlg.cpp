@@ -7,6 +7,7 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
+#include "ui/DataExchange.h"
 #include "ui/ShowReport.h"
 #include "ui_LineItemDlg.h"
 
@@ -298,6 +299,17 @@ double CLineItemDlg::ShownUnitPrice() const
 void CLineItemDlg::OnOK()
 {
     if (!ReadFields())
+        return;
+    // 打折 is tenths of the price; the figures are ones the books hold. Told before any question.
+    const QString figures = fieldtext::FigureRangeText();
+    if (!RunChecks(this, {
+                             {m_bSales && !(m_dDiscount >= 0 && m_dDiscount <= 10),
+                              m_ui->discountEdit, fieldtext::RangeText(0, 10)},
+                             {!fieldtext::IsBookedFigure(m_dQuantity), m_ui->quantityEdit, figures},
+                             {!fieldtext::IsBookedFigure(m_dPrice), m_ui->priceEdit, figures},
+                             {!fieldtext::IsBookedFigure(m_dAmount), m_ui->amountEdit, figures},
+                             {!fieldtext::IsBookedFigure(m_dCost), m_ui->costEdit, figures},
+                         }))
         return;
     if (m_bSales && m_strStore == u"现进现出"_s && m_dCost != 0 &&
         MessageBox::show(this, CashPurchaseQuestion(m_dQuantity, m_dCost, m_strPayment), u"提示"_s,

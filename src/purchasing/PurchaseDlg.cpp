@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "core/Warehouses.h"
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -189,7 +190,7 @@ void CPurchaseDlg::OnInitDialog()
     m_nWarehouseRight = WarehouseRightsOf(g_nUserRights);
     if (!admin && std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.end(),
                                [](bool b) { return b; })) {
-        RefuseOpening(u"无此操作权限!"_s);
+        RefuseOpening(MissingWarehouseRightText());
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "core/Warehouses.h"
 #include "inventory/StockQueryDlg.h"
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Connection.h"
@@ -203,7 +204,7 @@ void CSalesDlg::OnInitDialog()
     m_nWarehouseRight = WarehouseRightsOf(g_nUserRights);
     if (!admin && std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.end(),
                                [](bool b) { return b; })) {
-        RefuseOpening(u"无此操作权限!"_s);
+        RefuseOpening(MissingWarehouseRightText());
         return;
     }
     QStringList codes;
@@ -217,7 +218,8 @@ void CSalesDlg::OnInitDialog()
     if (!admin && !simple && !codes.isEmpty() &&
         std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.begin() + codes.size(),
                      [](bool b) { return b; })) {
-        RefuseOpening(u"无此操作权限!"_s);
+        RefuseOpening(MissingWarehouseRightText(
+            [](const QString& name) { return name.contains(u"成品"_s); }));
         return;
     }
 

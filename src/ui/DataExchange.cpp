@@ -4,6 +4,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetricsF>
@@ -31,6 +32,35 @@ bool Refuse(QWidget* parent, QLineEdit* box, const QString& text)
     box->setFocus();
     box->selectAll();
     return false;
+}
+
+// A figure box is judged when the operator moves on from it to another box of its window: one
+// that holds no number then is told, and takes the focus back. Leaving it for a button (确定,
+// 取消, a list's buttons) or another window is no judgement: 确定 tells it itself, and 取消
+// must close without a word.
+void JudgeWhenLeft(QLineEdit* box, bool whole)
+{
+    QObject::connect(box, &QLineEdit::editingFinished, box, [box, whole] {
+        const QString text = box->text();
+        if (text.trimmed().isEmpty() || !box->isVisible())
+            return;
+        QWidget* next = QApplication::focusWidget();
+        if (!next || next == box || next->window() != box->window() ||
+            qobject_cast<QAbstractButton*>(next))
+            return;
+        bool held = false;
+        if (whole)
+            text.trimmed().toInt(&held);
+        else
+            held = db::parseNumberText(text).has_value();
+        // The focus given back leaves the other box: that is no moving on of the operator's.
+        static bool telling = false;
+        if (held || telling)
+            return;
+        telling = true;
+        Refuse(box->window(), box, whole ? u"请键入一个整数。"_s : u"请键入一个数。"_s);
+        telling = false;
+    });
 }
 
 } // namespace
@@ -90,6 +120,8 @@ void CDataExchange::Bind(Kind kind, QWidget* control, const void* member)
     m_bindings.append({kind, control, member});
     if (kind == Kind::Number || kind == Kind::ShownNumber)
         KeepFiguresWhole(static_cast<QLineEdit*>(control));
+    if (kind == Kind::Number || kind == Kind::Quantity || kind == Kind::WholeNumber)
+        JudgeWhenLeft(static_cast<QLineEdit*>(control), kind == Kind::WholeNumber);
 }
 
 void CDataExchange::Text(QLineEdit* box, QString* member)
@@ -180,6 +212,10 @@ bool CDataExchange::Save(QWidget* parent, const QWidget* typing) const
             if (typed && IsUnfinishedNumber(box->text()))
                 break;
             const std::optional<double> value = db::parseNumberText(box->text());
+            // A box being typed in is judged when it is left or taken, never at each key: the
+            // handler waits, and its member and those after it keep their values.
+            if (!value && typed)
+                return false;
             if (!value)
                 return Refuse(parent, box, u"请键入一个数。"_s);
             if (b.kind == Kind::Quantity && !typed && *value <= 0)
@@ -194,6 +230,8 @@ bool CDataExchange::Save(QWidget* parent, const QWidget* typing) const
             const int value = text.toInt(&whole);
             if (!whole && box == typing && IsUnfinishedWholeNumber(text))
                 break;
+            if (!whole && box == typing)
+                return false;
             if (!whole)
                 return Refuse(parent, box, u"请键入一个整数。"_s);
             *static_cast<int*>(member) = value;

@@ -19,8 +19,10 @@ class QWidget;
 //
 // A handler that reads the boxes while the operator types names the box being typed: there a
 // number not finished yet ("-", ".", "1e") is no refusal, its member keeps its value until the
-// text is one, and a quantity is not yet held to being above 0. The values are checked whole when
-// they are taken (a reading that names no box).
+// text is one, and a quantity is not yet held to being above 0; a text that is no number waits
+// without a word too (the reading stops there, false). A figure box is judged when the operator
+// moves on from it to another box of the window ("请键入一个数。", the focus back), and the
+// values are checked whole when they are taken (a reading that names no box).
 class CDataExchange
 {
 public:

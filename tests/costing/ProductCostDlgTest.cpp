@@ -174,8 +174,10 @@ TEST_F(ProductCostDlgTest, TakeProductPickMaterialsSaveAndReopen)
     EXPECT_EQ(child<QLineEdit>(dlg, u"wageEdit"_s)->text(), u"12."_s); // not rewritten as typed
     child<QLineEdit>(dlg, u"wageEdit"_s)->setText(u"12.5"_s);
     EXPECT_EQ(child<QLineEdit>(dlg, u"costPriceEdit"_s)->text(), u"12.5"_s);
+    // A letter typed is told when the box is left or at 确定, not at the key.
+    const qsizetype told = MessageBox::shownTexts().size();
     child<QLineEdit>(dlg, u"otherEdit"_s)->setText(u"x"_s);
-    EXPECT_EQ(MessageBox::shownTexts().last(), u"请键入一个数。"_s);
+    EXPECT_EQ(MessageBox::shownTexts().size(), told);
     child<QLineEdit>(dlg, u"otherEdit"_s)->setText(u"0"_s);
 
     MessageBox::clear();

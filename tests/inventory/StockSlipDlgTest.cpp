@@ -193,9 +193,13 @@ TEST_P(StockSlipDlgTest, RightsAndWarehouseBitsDecideWhoMayOpen)
     {
         int rights;
         bool refused;
+        QString refusal = u"无此操作权限!"_s;
     } cases[] = {
-        {RIGHT_STOCK_SLIP, true}, {RIGHT_WAREHOUSE, true},
-        {kOperatorRights, false}, {RIGHT_STOCK_SLIP | (RIGHT_WAREHOUSE << 7), false},
+        // The function's right without a warehouse's: the refusal names the warehouse rights.
+        {RIGHT_STOCK_SLIP, true, u"无此操作权限(有仓库“仓库一”或“仓库二”的权限才行)!"_s},
+        {RIGHT_WAREHOUSE, true},
+        {kOperatorRights, false},
+        {RIGHT_STOCK_SLIP | (RIGHT_WAREHOUSE << 7), false},
         {RIGHTS_ADMIN, false},
     };
     for (const auto& c : cases) {
@@ -206,8 +210,7 @@ TEST_P(StockSlipDlgTest, RightsAndWarehouseBitsDecideWhoMayOpen)
         dlg.m_nMode = 2;
         dlg.initDialog();
         EXPECT_EQ(dlg.isEnded(), c.refused) << c.rights;
-        EXPECT_EQ(MessageBox::shownTexts(),
-                  c.refused ? QStringList{u"无此操作权限!"_s} : QStringList{})
+        EXPECT_EQ(MessageBox::shownTexts(), c.refused ? QStringList{c.refusal} : QStringList{})
             << c.rights;
         EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库单"_s), headers + (c.refused ? 0 : 1))
             << c.rights;

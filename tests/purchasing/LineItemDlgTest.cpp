@@ -8,8 +8,10 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,7 +96,7 @@ TEST_F(LineItemDlgTest, PurchaseLineForANewSupplierWritesNothingAndHandsTheWrite
     EXPECT_EQ(scalarOf(*theApp.m_pConnection, u"SELECT COUNT(*) FROM 供应商"_s).toInt(), 1);
 }
 
-TEST_F(LineItemDlgTest, TypingRefusesANonNumberAndWaitsForUnfinishedOnes)
+TEST_F(LineItemDlgTest, ANonNumberIsToldWhenTheBoxIsLeftOrAtOkNeverAtAKey)
 {
     CLineItemDlg dlg;
     product(dlg, 10, 5);
@@ -104,7 +106,25 @@ TEST_F(LineItemDlgTest, TypingRefusesANonNumberAndWaitsForUnfinishedOnes)
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
     EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"10"_s);
     type(dlg, "quantityEdit", u"2a"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"10"_s); // nothing worked out from it
+    // At 确定: told, with the focus in the box, and the line stays open.
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_FALSE(dlg.isEnded());
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请键入一个数。"_s});
+    EXPECT_EQ(QApplication::focusWidget(), edit(dlg, "quantityEdit"));
+    // Left for another box: told, and the focus comes back; left for a button: not a word.
+    MessageBox::clear();
+    edit(dlg, "priceEdit")->setFocus();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请键入一个数。"_s});
+    EXPECT_EQ(QApplication::focusWidget(), edit(dlg, "quantityEdit"));
+    MessageBox::clear();
+    dlg.findChild<QPushButton*>(u"cancelButton"_s)->setFocus();
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    type(dlg, "quantityEdit", u"1"_s);
 
     // The middle unit: price and cost of twelve pieces.
     type(dlg, "quantityEdit", u"1"_s);
@@ -252,3 +272,63 @@ TEST_F(LineItemDlgTest, OverLongNameKeepsTheEditorOpen)
 }
 
 } // namespace
+
+// A figure the line cannot mean is refused by 确定 with the form's message and the focus in its
+// box, before the 现进现出 question and before the line hands anything back: 打折 is tenths of the
+// price (0 to 10), the other figures are ones the books hold.
+TEST_F(LineItemDlgTest, FiguresOutsideWhatTheyCanMeanAreRefusedBeforeAnyQuestion)
+{
+    const QString discount = u"请填入一个在0和10之间的数。"_s;
+    const QString figure = u"请填入一个在-999999999999999和999999999999999之间的数。"_s;
+    const struct
+    {
+        int sales;
+        const char* box;
+        QString typed;
+        QString message;
+        const char* focus;
+    } cases[] = {
+        {1, "discountEdit", u"-5"_s, discount, "discountEdit"},
+        {1, "discountEdit", u"200"_s, discount, "discountEdit"},
+        {1, "quantityEdit", u"1e300"_s, figure, "quantityEdit"},
+        {1, "priceEdit", u"1e300"_s, figure, "priceEdit"},
+        {1, "quantityEdit", u"1e13"_s, figure, "amountEdit"}, // 2000 × 10^13
+        {1, "costEdit", u"-1e20"_s, figure, "costEdit"},
+        {0, "quantityEdit", u"1e300"_s, figure, "quantityEdit"},
+        {0, "priceEdit", u"2e15"_s, figure, "priceEdit"},
+    };
+    const int customers = scalarOf(*theApp.m_pConnection, u"SELECT COUNT(*) FROM 客户"_s).toInt();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
+        MessageBox::clear();
+        CLineItemDlg dlg;
+        product(dlg, 2000, 60);
+        dlg.m_bSales = c.sales;
+        dlg.initDialog();
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        // A cash purchase on a sales line would be asked about at 确定.
+        combo(dlg, "storeCombo")->setCurrentText(u"现进现出"_s);
+        type(dlg, c.box, c.typed);
+        PressButton(&dlg, u"okButton"_s);
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        EXPECT_EQ(QApplication::focusWidget(), edit(dlg, c.focus));
+        EXPECT_TRUE(dlg.m_pendingWrites.partnerName.isEmpty());
+    }
+    EXPECT_EQ(scalarOf(*theApp.m_pConnection, u"SELECT COUNT(*) FROM 客户"_s).toInt(), customers);
+
+    // 打折 0 and 10 are the bounds, and stand.
+    for (const QString& edge : {u"0"_s, u"10"_s}) {
+        MessageBox::clear();
+        CLineItemDlg dlg;
+        product(dlg, 2000, 60);
+        dlg.m_bSales = 1;
+        dlg.initDialog();
+        type(dlg, "discountEdit", edge);
+        PressButton(&dlg, u"okButton"_s);
+        EXPECT_TRUE(dlg.isEnded()) << edge.toStdString();
+        EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    }
+}

@@ -82,7 +82,9 @@ TEST_F(PurchaseDlgTest, PurchaseRightWithoutWarehouseRightIsRefusedBeforeAnythin
     CPurchaseDlg dlg;
     dlg.initDialog();
     EXPECT_TRUE(dlg.isEnded());
-    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+    // The refusal names the warehouse rights that would open the window.
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"无此操作权限(有仓库“仓库一”或“仓库二”的权限才行)!"_s});
     EXPECT_EQ(countOf(*theApp.m_pConnection, u"进货单"_s), 0);
     EXPECT_FALSE(QFile::exists(s->file(u"张三产品类别.txt"_s)));
 

@@ -367,6 +367,43 @@ TEST_P(PurchaseSaverTest, ABadCellIsRefusedBeforeAnyQuestion)
     EXPECT_FALSE(QFile::exists(m_context.appFolder + u"进货单单据编号.txt"_s));
 }
 
+// A figure past what the books hold is refused before the question quotes it: typed, or as the
+// amount the lines are settled to.
+TEST_P(PurchaseSaverTest, FiguresPastTheBooksAreRefusedBeforeTheQuestion)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    const QString huge = u"1"_s + QString(300, u'0') + u".00"_s;
+    const struct
+    {
+        QString quantity;
+        QString price;
+        QString refused;
+    } cases[] = {
+        {huge, u"10"_s, u"数量:"_s + huge},
+        {u"1"_s, u"2000000000000000"_s, u"单价:2000000000000000"_s},
+        {u"100000000"_s, u"100000000"_s, u"金额:"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quantity.left(20).toStdString());
+        CPurchaseDocument doc = document(u"进货单"_s);
+        doc.credit = false;
+        doc.docNo = u"J8"_s;
+        doc.lines = {receiptLine(doc, m_p2, c.quantity, u"件"_s, c.price, u"门店"_s)};
+        m_questions.clear();
+        const CPurchaseSaveResult result = save(doc);
+        EXPECT_FALSE(result.saved);
+        EXPECT_TRUE(result.report.RefusalText().startsWith(c.refused))
+            << result.report.RefusalText().left(80).toStdString();
+        EXPECT_TRUE(result.report.RefusalText().endsWith(
+            u"不是一个在-999999999999999和999999999999999之间的数!"_s));
+        EXPECT_TRUE(m_questions.isEmpty());
+        EXPECT_EQ(count(u"进货明细"_s), 0);
+        EXPECT_EQ(count(u"出入库明细"_s), 0);
+    }
+}
+
 TEST_P(PurchaseSaverTest, TooLongCellsAreCutOnlyWhenTheOperatorAgrees)
 {
     if (!ready())

@@ -70,6 +70,39 @@ struct Reader
     QString expected;
 };
 
+// The program's readers, each as what it makes of its file in the folder.
+QString navigationOf(const QString& folder)
+{
+    NavLayout layout;
+    return ReadNavigationConfig(folder + u"Config.txt"_s, &layout) ? describe(layout) : u"unread"_s;
+}
+
+QString categoriesOf(const QString& folder)
+{
+    return describe(ReadTreeFileNodes(folder + u"产品类别.txt"_s));
+}
+
+QString settingsOf(const QString& folder)
+{
+    return text::readLines(folder + u"当前仓库.txt"_s).join(u'|');
+}
+
+QString queryOf(const QString& folder)
+{
+    return QueryFileStatement(folder + u"我的查询.txt"_s).value_or(u"unread"_s);
+}
+
+// The search code of a name with py_gb.txt of the folder.
+std::function<QString(const QString&)> initialsOf(const QString& name)
+{
+    return [name](const QString& folder) {
+        theApp.LoadPinyinTable(folder + u"py_gb.txt"_s);
+        const QString initials = theApp.GetPinyinInitials(name);
+        theApp.m_pinyinTable.clear();
+        return initials;
+    };
+}
+
 } // namespace
 
 // Whatever editor wrote a file, every reader of the program gets from it what it gets from the
@@ -81,25 +114,17 @@ TEST(TextFiles, EveryReaderReadsGbkUtf8AndUtf8WithItsMarkAlike)
         {"Config.txt",
          u"Config.txt"_s,
          {u"进货"_s, u"　进货"_s, u" 进货查询"_s, u"库存"_s, u"　　出入库查询"_s},
-         [](const QString& folder) {
-             NavLayout layout;
-             return ReadNavigationConfig(folder + u"Config.txt"_s, &layout) ? describe(layout)
-                                                                           : u"unread"_s;
-         },
+         navigationOf,
          u"进货|  进货 [0]|  进货查询 [1]|库存|  出入库查询 [0]"_s},
         {"a category tree",
          u"产品类别.txt"_s,
          {u"全部"_s, u" 成品库"_s, u"  沙发"_s, u"　　布艺沙发"_s, u" 【原料】库"_s},
-         [](const QString& folder) {
-             return describe(ReadTreeFileNodes(folder + u"产品类别.txt"_s));
-         },
+         categoriesOf,
          u"全部<-1|成品库<0|沙发<1|布艺沙发<2|【原料】库<0"_s},
         {"a settings file",
          u"当前仓库.txt"_s,
          {u"001"_s, u"成品库 "_s, u"1"_s},
-         [](const QString& folder) {
-             return text::readLines(folder + u"当前仓库.txt"_s).join(u'|');
-         },
+         settingsOf,
          u"001|成品库 |1"_s},
         {"a single-value file",
          u"Info.txt"_s,
@@ -109,9 +134,7 @@ TEST(TextFiles, EveryReaderReadsGbkUtf8AndUtf8WithItsMarkAlike)
         {"a saved query",
          u"我的查询.txt"_s,
          {u"SELECT * FROM 产品 WHERE 产品名称='沙发'"_s},
-         [](const QString& folder) {
-             return QueryFileStatement(folder + u"我的查询.txt"_s).value_or(u"unread"_s);
-         },
+         queryOf,
          u"SELECT * FROM 产品 WHERE 产品名称='沙发'"_s},
         {"a bill of materials",
          bom::FilePath(QString(), bill, u".txt"_s),
@@ -134,12 +157,7 @@ TEST(TextFiles, EveryReaderReadsGbkUtf8AndUtf8WithItsMarkAlike)
         {"the pinyin table",
          u"py_gb.txt"_s,
          {u"沙 sha"_s, u"发 fa"_s},
-         [](const QString& folder) {
-             theApp.LoadPinyinTable(folder + u"py_gb.txt"_s);
-             const QString initials = theApp.GetPinyinInitials(u"沙发a1"_s);
-             theApp.m_pinyinTable.clear();
-             return initials;
-         },
+         initialsOf(u"沙发a1"_s),
          u"sfa1"_s},
     };
     for (const Reader& reader : readers) {
@@ -151,4 +169,54 @@ TEST(TextFiles, EveryReaderReadsGbkUtf8AndUtf8WithItsMarkAlike)
             EXPECT_EQ(reader.read(folder.path()), reader.expected);
         }
     }
+}
+
+// What the program writes, every reader reads back as written: here GB2312 characters whose GBK
+// bytes are also valid UTF-8 (台 is CC A8, 实木 CA B5 C4 BE, 路 C2 B7 reads "·" as UTF-8).
+TEST(TextFiles, EveryReaderReadsBackWhatTheProgramWrote)
+{
+    const QString bill = bom::KeyText(u"台灯"_s, u"7"_s);
+    const Reader readers[] = {
+        {"Config.txt",
+         u"Config.txt"_s,
+         {u"台只"_s, u" 双片"_s, u"实木"_s},
+         navigationOf,
+         u"台只|  双片 [0]|实木"_s},
+        {"a category tree",
+         u"产品类别.txt"_s,
+         {u"全部"_s, u" 隆楼"_s, u"  路台"_s, u" 桶支"_s},
+         categoriesOf,
+         u"全部<-1|隆楼<0|路台<1|桶支<0"_s},
+        {"a settings file",
+         u"当前仓库.txt"_s,
+         {u"001"_s, u"实木 "_s, u"1"_s},
+         settingsOf,
+         u"001|实木 |1"_s},
+        {"a saved query",
+         u"我的查询.txt"_s,
+         {u"SELECT * FROM 产品 WHERE 单位='台'"_s},
+         queryOf,
+         u"SELECT * FROM 产品 WHERE 单位='台'"_s},
+        {"the pinyin table",
+         u"py_gb.txt"_s,
+         {u"台 tai"_s, u"只 zhi"_s},
+         initialsOf(u"台只"_s),
+         u"tz"_s},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        TestFolder folder;
+        ASSERT_TRUE(text::writeLines(folder.path() + reader.file, reader.lines));
+        EXPECT_EQ(reader.read(folder.path()), reader.expected);
+    }
+
+    // A bill of materials and a single-value file, by their own writers.
+    TestFolder folder;
+    const QString text = u"台灯\r\n 灯罩 1\r\n 只 2\r\n"_s;
+    ASSERT_TRUE(bom::WriteBill(folder.path(), bill, text, nullptr).isEmpty());
+    QString read;
+    ASSERT_TRUE(bom::ReadBill(folder.path(), bill, &read));
+    EXPECT_EQ(read, text);
+    ASSERT_TRUE(text::writeValue(folder.path() + u"默认单位.txt"_s, u"台"_s));
+    EXPECT_EQ(text::readFirstLine(folder.path() + u"默认单位.txt"_s), u"台"_s);
 }

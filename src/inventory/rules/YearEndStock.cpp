@@ -25,6 +25,14 @@ QString YearEndQuestion()
     return u"　　　　　　请做好备份再盘点！！！\r\n\r\n盘点后将删除去年的所有记录，确定要现在盘点吗？"_s;
 }
 
+QString YearEndNothingCarried(const QDate& today)
+{
+    const int year = today.year();
+    return u"没有%1年1月1日以前的出入库记录，没有结转任何库存。上年度盘点结转的是今年1月1日以前的记录，%1年的记录要到%2年1月1日以后才能盘点。"_s
+        .arg(year)
+        .arg(year + 1);
+}
+
 QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
                                          const std::function<void()>& progress)
 {

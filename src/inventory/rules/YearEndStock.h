@@ -2,6 +2,7 @@
 
 #include "posting/PostingContext.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -18,6 +19,9 @@
 std::optional<QString> YearEndRefusal(const QString& categoryPath);
 // The question before anything is deleted.
 QString YearEndQuestion();
+// Told after a run that found no movement to carry: what it carries, and when the movements of
+// the year of the run can be carried (a run on 31 December closes the year before, not this one).
+QString YearEndNothingCarried(const QDate& today);
 
 // Runs the carry-forward over every product of 产品, whatever the list shows, in one transaction:
 // a failure or a kill at any point leaves every table as it was. It waits for the saves that move

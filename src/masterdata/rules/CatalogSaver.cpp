@@ -7,6 +7,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
 #include "posting/FieldText.h"
+#include "posting/FigureRules.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
 #include "posting/SaveRunner.h"
@@ -354,6 +355,11 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
             if (refusal.IsEmpty() && IsWholeNumberField(field) && !IsWholeNumberText(row[p]))
                 report.Refuse(field.name + u":"_s + row[p] + u"数据中有非法字符!"_s,
                               CReport::Style::Application);
+            if (refusal.IsEmpty() && IsNonNegativeFigure(u"产品"_s, field.name)) {
+                if (const QString below = NegativeFigureRefusal(field.name, row[p]);
+                    !below.isEmpty())
+                    report.Refuse(below, CReport::Style::Application);
+            }
             if (!report.IsEmpty())
                 throw CRefusal(report);
         }

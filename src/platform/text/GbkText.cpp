@@ -208,6 +208,14 @@ void setRefusalReporter(std::function<void(const QString& message)> reporter)
     refusalReporter() = std::move(reporter);
 }
 
+void reportFileFault(const QString& message)
+{
+    if (refusalReporter())
+        refusalReporter()(message);
+    else
+        qWarning("%s", qUtf8Printable(message));
+}
+
 bool readFile(const QString& path, QByteArray* bytes)
 {
     bytes->clear();
@@ -220,11 +228,7 @@ bool readFile(const QString& path, QByteArray* bytes)
     if (file.size() <= kMaxTextFileBytes)
         content = file.isSequential() ? file.read(kMaxTextFileBytes + 1) : file.readAll();
     if (file.size() > kMaxTextFileBytes || content.size() > kMaxTextFileBytes) {
-        const QString message = tooLargeMessage(path);
-        if (refusalReporter())
-            refusalReporter()(message);
-        else
-            qWarning("%s", qUtf8Printable(message));
+        reportFileFault(tooLargeMessage(path));
         return false;
     }
     *bytes = std::move(content);
@@ -262,21 +266,101 @@ constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 // Stateless: a sequence cut off at the end is an error here, never held back for more bytes.
 constexpr auto kWholeUtf8 = QStringConverter::Flag::Stateless;
 
-// Valid UTF-8 from its first byte to its last, the mark included; a text of ASCII alone reads
-// the same either way and stays GBK.
-bool isUtf8Text(const QByteArray& bytes)
+bool isAsciiBytes(const QByteArray& bytes)
 {
-    if (!bytes.startsWith(kUtf8Mark) &&
-        std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }))
-        return false;
-    QStringDecoder utf8(QStringConverter::Utf8, kWholeUtf8);
-    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
-    return !utf8.hasError();
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
-QString decoded(const QByteArray& bytes, bool utf8)
+// Every character above ASCII is one of GB2312's rows: two GBK bytes, the first 0xA1-0xF7, the
+// second 0xA1-0xFE. Characters GBK cannot hold, and U+FFFD, come out as '?' and fail here.
+bool isGb2312Text(const QString& s)
 {
-    if (!utf8)
+    const QByteArray gbk = toGbk(s);
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i < gbk.size(); ++i) {
+        const uchar lead = uchar(gbk[i]);
+        if (lead < 0x80)
+            continue;
+        if (i + 1 >= gbk.size() || lead < 0xA1 || lead > 0xF7 || uchar(gbk[i + 1]) < 0xA1 ||
+            uchar(gbk[i + 1]) == 0xFF)
+            return false;
+        ++pairs;
+        ++i;
+    }
+    qsizetype wide = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].unicode() < 0x80)
+            continue;
+        ++wide;
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+    }
+    return pairs == wide;
+}
+
+// Characters a shop's settings, trees and bills hold besides ASCII: Chinese characters, their
+// punctuation and full-width forms, the symbols of measures and lists (℃, ㎡, ①, ★, ×, °).
+// Letters with accents, Greek, Cyrillic, Hebrew, Arabic, combining marks and C1 controls are
+// none of them, and they are exactly what the bytes of a GBK character read as UTF-8 give.
+bool isShopCharacter(char32_t c)
+{
+    switch (c) {
+    case 0xA5: // ¥
+    case 0xA7: // §
+    case 0xB0: // °
+    case 0xB1: // ±
+    case 0xB2: // ²
+    case 0xB3: // ³
+    case 0xB5: // µ
+    case 0xB7: // ·
+    case 0xD7: // ×
+    case 0xF7: // ÷
+        return true;
+    default:
+        break;
+    }
+    return c < 0x80 || (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) ||
+           (c >= 0x3200 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF01 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+enum class FileEncoding { Gbk, Utf8 };
+
+// How the bytes of a text file are read: see fromFileBytes.
+FileEncoding encodingOf(const QByteArray& bytes)
+{
+    const bool marked = bytes.startsWith(kUtf8Mark);
+    if (!marked && isAsciiBytes(bytes))
+        return FileEncoding::Gbk;
+    QStringDecoder decoder(QStringConverter::Utf8, kWholeUtf8);
+    const QString asUtf8 = decoder.decode(bytes);
+    if (decoder.hasError())
+        return FileEncoding::Gbk;
+    if (marked)
+        return FileEncoding::Utf8;
+
+    // Both readings may be whole: 台 is CC A8 in GBK, and CC A8 is also the UTF-8 of U+0328.
+    const QString asGbk = fromGbk(bytes);
+    if (asGbk.contains(QChar(QChar::ReplacementCharacter)))
+        return FileEncoding::Utf8;
+    bool narrow = false; // a character of two UTF-8 bytes, U+0080-U+07FF
+    for (const char32_t c : asUtf8.toUcs4()) {
+        if (!isShopCharacter(c))
+            return FileEncoding::Gbk;
+        narrow = narrow || (c >= 0x80 && c < 0x800);
+    }
+    // A symbol such as · or ° is also what the bytes of a GB2312 character (路, 掳) read as, and
+    // the bytes of a few GB2312 texts are the UTF-8 of rarer characters: where the GBK reading
+    // is GB2312 text, it wins unless the UTF-8 reading is GB2312 text of three-byte characters.
+    if ((narrow || !isGb2312Text(asUtf8)) && isGb2312Text(asGbk))
+        return FileEncoding::Gbk;
+    return FileEncoding::Utf8;
+}
+
+QString decoded(const QByteArray& bytes, FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Gbk)
         return fromGbk(bytes);
     // The decoder drops the mark at the start.
     QStringDecoder decoder(QStringConverter::Utf8, kWholeUtf8);
@@ -285,11 +369,21 @@ QString decoded(const QByteArray& bytes, bool utf8)
 
 } // namespace
 
-// A file a shop edits by hand may come from an editor that writes UTF-8: the whole file decides,
-// and one the program wrote (GBK) reads as it always did.
+// A file a shop edits by hand may come from an editor that writes UTF-8; one the program wrote
+// (GBK), or the Windows program before it, reads as it always did. The whole file decides.
 QString fromFileBytes(const QByteArray& bytes)
 {
-    return decoded(bytes, isUtf8Text(bytes));
+    return decoded(bytes, encodingOf(bytes));
+}
+
+QByteArray toFileBytes(const QString& text)
+{
+    const QByteArray gbk = toGbk(text);
+    if (encodingOf(gbk) == FileEncoding::Gbk)
+        return gbk;
+    // GBK bytes that would read as the UTF-8 of other Chinese text (a few GB2312 texts of three
+    // characters or more): written in UTF-8 with its mark, so that they read back as written.
+    return QByteArray(kUtf8Mark) + fromGbk(gbk).toUtf8();
 }
 
 bool readText(const QString& path, QString* text)
@@ -324,7 +418,7 @@ QStringList readLines(const QString& path, bool* ok)
 QString readFirstLine(const QString& path, bool* ok)
 {
     const QByteArray all = readReporting(path, ok);
-    return decoded(firstLineBytes(all), isUtf8Text(all));
+    return decoded(firstLineBytes(all), encodingOf(all));
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
@@ -343,12 +437,12 @@ namespace {
 
 QByteArray lineBytes(const QStringList& lines)
 {
-    QByteArray bytes;
+    QString all;
     for (const QString& line : lines) {
-        bytes += toGbk(line);
-        bytes += "\r\n";
+        all += line;
+        all += u"\r\n";
     }
-    return bytes;
+    return toFileBytes(all);
 }
 
 // Written beside path and renamed over it when complete, as QSaveFile does; mkostemp makes the
@@ -398,7 +492,7 @@ bool writeLinesIfChanged(const QString& path, const QStringList& lines)
 
 bool writeValue(const QString& path, const QString& value)
 {
-    return writeBytes(path, toGbk(value));
+    return writeBytes(path, toFileBytes(value));
 }
 
 bool writeOwnerOnlyLines(const QString& path, const QStringList& lines)
@@ -408,7 +502,7 @@ bool writeOwnerOnlyLines(const QString& path, const QStringList& lines)
 
 bool writeOwnerOnlyValue(const QString& path, const QString& value)
 {
-    return writeOwnerOnly(path, toGbk(value));
+    return writeOwnerOnly(path, toFileBytes(value));
 }
 
 } // namespace text

@@ -39,17 +39,26 @@ constexpr qint64 kMaxTextFileBytes = 8 * 1024 * 1024;
 // "文件“<path>”大于 8 MB，不是本系统的文本文件，未读取。"
 QString tooLargeMessage(const QString& path);
 
-// Where refusals of files over the limit go; without a reporter they are written to the log.
+// Where refusals of files over the limit, and other faults of the text files the readers find,
+// go; without a reporter they are written to the log.
 void setRefusalReporter(std::function<void(const QString& message)> reporter);
+void reportFileFault(const QString& message);
 
 // The whole content of a text file that is not over kMaxTextFileBytes; false when the file is
 // missing, unreadable or refused.
 bool readFile(const QString& path, QByteArray* bytes);
 
 // The one reader of every text file the program reads: settings, trees, Config.txt, bills of
-// materials, saved queries. The program writes them in GBK; a file that is valid UTF-8, or
-// starts with its mark, reads as UTF-8 (the mark dropped), so the shop may edit one with any
-// editor. The whole file decides; one of ASCII alone reads the same either way.
+// materials, saved queries. The program writes them in GBK, as the Windows program did; the shop
+// may edit one with an editor that writes UTF-8. The whole file decides (fromFileBytes):
+// - a file that starts with the UTF-8 mark and is valid UTF-8 after it reads as UTF-8;
+// - one that is not valid UTF-8, or holds ASCII alone, reads as GBK;
+// - one that is valid both ways (the GBK bytes of 台, CC A8, are also the UTF-8 of a combining
+//   mark) reads as GBK when its UTF-8 reading holds a character no shop's file holds (accented,
+//   Greek, Cyrillic, Hebrew or Arabic letters, combining marks, C1 controls), or when its GBK
+//   reading is GB2312 text and its UTF-8 reading is not three-byte GB2312 text; else as UTF-8.
+// The program's writers hold to the same rule (toFileBytes), so that whatever they write reads
+// back as written.
 //
 // The whole text. A missing, unreadable or refused file gives "" and false; no message is shown
 // but a refusal's.
@@ -62,7 +71,13 @@ QStringList readLines(const QString& path, bool* ok = nullptr);
 QString readFirstLine(const QString& path, bool* ok = nullptr);
 // Bytes of a file as that reader decodes them.
 QString fromFileBytes(const QByteArray& bytes);
-// Writes go to a temporary file that replaces the old one only when complete; false on failure.
+// The bytes the program writes for text: GBK (characters it cannot hold become '?'), unless
+// fromFileBytes would read those bytes as other text (a few GB2312 texts whose bytes are also
+// the UTF-8 of other Chinese characters): then UTF-8 behind its mark. fromFileBytes of the
+// result is always fromGbk(toGbk(text)).
+QByteArray toFileBytes(const QString& text);
+// Text files are written by toFileBytes. Writes go to a temporary file that replaces the old one
+// only when complete; false on failure.
 bool writeLines(const QString& path, const QStringList& lines);
 // The same, leaving a file that holds exactly these bytes already as it is (true then too).
 bool writeLinesIfChanged(const QString& path, const QStringList& lines);

@@ -365,7 +365,7 @@ QString WriteBill(const QString& dataFolder, const QString& keyText, const QStri
     if (!QDir().mkpath(folder))
         return WriteFailure(folder);
     const QString txt = FilePath(dataFolder, keyText, u".txt"_s);
-    if (!text::writeBytes(txt, text::toGbk(WithCrLf(text))))
+    if (!text::writeValue(txt, WithCrLf(text)))
         return WriteFailure(txt);
     if (figures) {
         const QString dat = FilePath(dataFolder, keyText, u".dat"_s);

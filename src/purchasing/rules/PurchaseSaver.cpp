@@ -133,6 +133,11 @@ CReport CPurchaseSaver::checkLines(const CPurchaseDocument& doc, const CPurchase
                     report.Refuse(text + u"数字中有非法字符！"_s, Style::PlainPrompt);
                     return report;
                 }
+                if (const QString past = fieldtext::FigureRefusal(field.name, text);
+                    !past.isEmpty()) {
+                    report.Refuse(past, Style::PlainPrompt);
+                    return report;
+                }
             }
         }
     }
@@ -524,7 +529,9 @@ public:
         if (report.Refused())
             return;
         m_saver.settleLines(m_doc, m_kind);
-        if (!m_kind.Posts())
+        // The amounts the lines were settled to are figures the books must hold too.
+        report.Append(m_saver.checkLines(m_doc, m_kind, lineFields()));
+        if (report.Refused() || !m_kind.Posts())
             return;
         if (const QString refusal = CPurchaseSaver::AdvanceRefusal(m_doc); !refusal.isEmpty()) {
             report.Refuse(refusal);

@@ -71,6 +71,11 @@ CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<
                 const bool numeric = fieldtext::IsNumericText(text, &note);
                 if (!note.isEmpty())
                     report.Notice(note, Style::Application);
+                if (const QString past = fieldtext::FigureRefusal(field.name, text);
+                    numeric && !past.isEmpty()) {
+                    report.Refuse(past, Style::PlainPrompt);
+                    return report;
+                }
                 // "." or " -" pass the character check but are no number the column can take.
                 if (!numeric || !fieldtext::CheckFieldText(field, text).IsEmpty()) {
                     report.Refuse(text + u"数字中有非法字符！"_s, Style::PlainPrompt);

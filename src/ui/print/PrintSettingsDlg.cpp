@@ -213,7 +213,7 @@ bool WritePrintInfo(const QString& path, const PrintInfo& info)
                   info.bodyFontHeight})
         content += QString::number(v) + u"\r\n"_s;
     content += info.fillBlankRows ? u"1"_s : u"0"_s;
-    return text::writeBytes(path, text::toGbk(content));
+    return text::writeValue(path, content);
 }
 
 PrintInfo BoundedPrintInfo(PrintInfo info)

@@ -111,3 +111,19 @@ TEST(TreeFile, FileOverTheLimitGivesTheRootAloneAndIsReported)
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported[0].contains(path)) << reported[0].toStdString();
 }
+
+// A second line at the left margin is no second root: it is left out, as before, and reported
+// with its line number, once per reading.
+TEST(TreeFile, ASecondRootLineIsReported)
+{
+    QStringList reported;
+    text::setRefusalReporter([&](const QString& message) { reported << message; });
+    EXPECT_EQ(readTree(gbk(u"全部\r\n 客厅\r\n  沙发\r\n卧室\r\n 床\r\n"_s)),
+              u"全部{客厅{沙发},床}"_s);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(u"第4行“卧室”没有缩进"_s)) << reported[0].toStdString();
+    reported.clear();
+    EXPECT_EQ(readTree(gbk(u"全部\r\n 客厅\r\n"_s)), u"全部{客厅}"_s);
+    EXPECT_TRUE(reported.isEmpty());
+    text::setRefusalReporter({});
+}

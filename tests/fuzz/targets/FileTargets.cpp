@@ -195,6 +195,16 @@ void gbkLines(const QByteArray& bytes)
             check(mid.size() <= 6, "mid too long", line);
         }
     }
+    // What the program writes of these lines reads back as written (as GBK holds them).
+    QStringList held;
+    for (const QString& line : lines)
+        held.append(text::fromGbk(text::toGbk(line)));
+    const QString copy = scratch(u"配置副本.txt"_s);
+    check(text::writeLines(copy, lines), "the lines were not written");
+    check(text::readLines(copy) == held, "written lines read back changed");
+    const QString whole = text::fromFileBytes(bytes);
+    check(text::fromFileBytes(text::toFileBytes(whole)) == text::fromGbk(text::toGbk(whole)),
+          "written text reads back changed", whole);
 }
 
 // The longest value the in-memory database takes, and the steps a statement may take there: a

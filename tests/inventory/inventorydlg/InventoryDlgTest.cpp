@@ -164,8 +164,10 @@ TEST_F(InventoryDlgTest, RightsAndWarehouseBitsDecideWhoOpensAndWhatIsListed)
         bool opens;
         int rows;
         bool yearEnd;
+        QString refusal = u"无此操作权限!"_s;
     } cases[] = {
-        {RIGHT_INVENTORY, false, 0, false},
+        // The function's right without a warehouse's: the refusal names the warehouse rights.
+        {RIGHT_INVENTORY, false, 0, false, u"无此操作权限(有仓库“仓库一”或“仓库二”的权限才行)!"_s},
         {RIGHT_WAREHOUSE, false, 0, false},
         {RIGHT_INVENTORY | RIGHT_WAREHOUSE, true, 1, false},
         {RIGHT_INVENTORY | (RIGHT_WAREHOUSE << 1), true, 1, false},
@@ -179,8 +181,7 @@ TEST_F(InventoryDlgTest, RightsAndWarehouseBitsDecideWhoOpensAndWhatIsListed)
         CInventoryDlg dlg;
         dlg.initDialog();
         EXPECT_EQ(!dlg.isEnded(), c.opens) << c.rights;
-        EXPECT_EQ(MessageBox::shownTexts(),
-                  c.opens ? QStringList() : QStringList{u"无此操作权限!"_s})
+        EXPECT_EQ(MessageBox::shownTexts(), c.opens ? QStringList() : QStringList{c.refusal})
             << c.rights;
         if (!c.opens)
             continue;
@@ -761,6 +762,27 @@ TEST_P(InventoryDlgWriteTest, YearEndAsksThenSetsTheOpeningCellsForTheNextSave)
     EXPECT_TRUE(button(dlg, "saveButton")->isEnabled());
     PressButton(&dlg, u"saveButton"_s);
     EXPECT_EQ(figure(desk, u"上期盘存"_s), 12);
+}
+
+// On 31 December the run carries what lies before 1 January of that year: with nothing there it
+// says so, and why, instead of ending without a word.
+TEST_P(InventoryDlgWriteTest, YearEndThatCarriesNothingSaysWhy)
+{
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 12, 31), QTime(18, 0)));
+    const qint64 desk = addListedProduct(u"书桌"_s, {{u"仓库数"_s, 3.0}});
+    addMovement(db(), desk, u"2024-5-1"_s, 3, u"入库"_s, {{u"单价"_s, 0.0}});
+    writeCategories();
+    CInventoryDlg dlg;
+    dlg.initDialog();
+    dlg.OnCategoryChosen(dlg.categories()->m_hRoot);
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"yearEndButton"_s);
+    ASSERT_EQ(MessageBox::shownTexts().size(), 2);
+    EXPECT_EQ(
+        MessageBox::shownTexts()[1],
+        u"没有2024年1月1日以前的出入库记录，没有结转任何库存。上年度盘点结转的是今年1月1日以前的记录，2024年的记录要到2025年1月1日以后才能盘点。"_s);
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s), 1);
 }
 
 TEST_F(InventoryDlgTest, ThePartsEditorOpensOnTheCompositeByClassName)

@@ -102,7 +102,8 @@ TEST_F(CatalogDialogTest, OperatorWithoutWarehouseIsRefused)
     CProductCatalogDlg dlg;
     dlg.initDialog();
     EXPECT_TRUE(dlg.isEnded());
-    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"无此操作权限(有仓库“一号仓”或“二号仓”或“三号仓”的权限才行)!"_s});
 }
 
 TEST_F(CatalogDialogTest, ColumnsAndOperatorTree)

@@ -1,8 +1,10 @@
 #include "masterdata/ProductDetailDlg.h"
 #include "CatalogFixture.h"
+#include "platform/text/GbkText.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -206,6 +208,61 @@ TEST_F(ProductDetailTest, DefaultUnitIsWrittenAsTwoBytes)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\xcf\xe4"));
     EXPECT_FALSE(dlg.isEnded());
+}
+
+// The unit 台 is CC A8 in GBK, also the UTF-8 of a combining mark: the login reads back 台.
+TEST_F(ProductDetailTest, DefaultUnitReadsBackAsWritten)
+{
+    for (const QString& unit : {u"台"_s, u"只"_s, u"双"_s, u"桶"_s}) {
+        CProductDetailDlg dlg;
+        preset(dlg);
+        dlg.initDialog();
+        edit(dlg, 1049)->setText(unit);
+        dlg.OnSetDefaultUnit();
+        const QString path = m_folder.file(u"默认单位.txt"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), text::toGbk(unit));
+        EXPECT_EQ(text::readFirstLine(path), unit);
+    }
+}
+
+// A price below 0, or past what the books hold, keeps the form open with the focus in its box.
+TEST_F(ProductDetailTest, PricesBelowZeroOrPastTheBooksAreRefused)
+{
+    const QString figure = u"请填入一个在-999999999999999和999999999999999之间的数。"_s;
+    const struct
+    {
+        int id;
+        QString text;
+        QString message; // empty: accepted
+    } cases[] = {
+        {1056, u"-5"_s, u"零售价-5不能小于0！"_s},
+        {1143, u"-0.5"_s, u"成本价-0.5不能小于0！"_s},
+        {1056, u"12345678901234567"_s, figure},
+        {1143, u"1000000000000000"_s, figure},
+        {1056, u"0"_s, {}},
+        {1143, u"999999999999999"_s, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        MessageBox::clear();
+        CProductDetailDlg dlg;
+        preset(dlg);
+        dlg.initDialog();
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        MessageBox::clear(); // the missing logo, told once at the first showing
+        edit(dlg, c.id)->setText(c.text);
+        dlg.OnOK();
+        const QStringList expected = c.message.isEmpty() ? QStringList() : QStringList{c.message};
+        EXPECT_EQ(MessageBox::shownTexts(), expected);
+        EXPECT_EQ(dlg.isEnded(), c.message.isEmpty());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(QApplication::focusWidget(), edit(dlg, c.id));
+        }
+    }
 }
 
 TEST_F(ProductDetailTest, EnterDoesNotCloseTheForm)

@@ -1,9 +1,13 @@
 #include "platform/text/GbkText.h"
 #include "TestFolder.h"
+#include "platform/text/OwnerOnlyFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -225,7 +229,8 @@ TEST(GbkTextFiles, FilesOverTheLimitAreRefusedWithAMessage)
 }
 
 // A file a user wrote with an editor of his own (a query, or a settings file such as
-// 服务器IP.txt): UTF-8 where its bytes say so, GBK as the shop's files always were. The whole file tells the encoding; its first line is the text.
+// 服务器IP.txt): UTF-8 where its bytes say so, GBK as the shop's files always were. The whole file
+// tells the encoding; its first line is the text.
 TEST(GbkText, UserWrittenTextIsReadInTheEncodingItWasWrittenIn)
 {
     const QString statement = u"SELECT * FROM 产品 WHERE 名称='沙发'"_s;
@@ -273,5 +278,165 @@ TEST(GbkText, UserWrittenTextIsReadInTheEncodingItWasWrittenIn)
         putBytes(path, mark + "\r\xE2");
         EXPECT_EQ(text::readLines(path).size(), 1);
         EXPECT_FALSE(text::readFirstLine(path).endsWith(u'\r'));
+    }
+}
+
+namespace {
+
+// Every character of GB2312's rows, as the shop's files hold them.
+const QStringList& gb2312Characters()
+{
+    static const QStringList characters = [] {
+        QStringList all;
+        for (int lead = 0xA1; lead <= 0xF7; ++lead) {
+            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                QByteArray pair;
+                pair.append(char(lead)).append(char(trail));
+                const QString c = text::fromGbk(pair);
+                if (c.size() == 1 && c != QChar(QChar::ReplacementCharacter))
+                    all.append(c);
+            }
+        }
+        return all;
+    }();
+    return characters;
+}
+
+using Writer = std::function<bool(const QString& path, const QString& value)>;
+using Reader = std::function<QString(const QString& path)>;
+
+const struct
+{
+    const char* name;
+    Writer write;
+} kWriters[] = {
+    {"value", [](const QString& p, const QString& v) { return text::writeValue(p, v); }},
+    {"lines", [](const QString& p, const QString& v) { return text::writeLines(p, {v}); }},
+    {"lines if changed",
+     [](const QString& p, const QString& v) { return text::writeLinesIfChanged(p, {v}); }},
+    {"owner-only value",
+     [](const QString& p, const QString& v) { return text::writeOwnerOnlyValue(p, v); }},
+    {"owner-only lines",
+     [](const QString& p, const QString& v) { return text::writeOwnerOnlyLines(p, {v}); }},
+};
+
+// Each reader gives the file's first (or only) value without its line end.
+const struct
+{
+    const char* name;
+    Reader read;
+} kReaders[] = {
+    {"first line", [](const QString& p) { return text::readFirstLine(p); }},
+    {"lines", [](const QString& p) { return text::readLines(p).value(0); }},
+    {"text",
+     [](const QString& p) {
+         QString all;
+         text::readText(p, &all);
+         return all.endsWith(u"\r\n"_s) ? all.chopped(2) : all;
+     }},
+    {"bytes",
+     [](const QString& p) {
+         QByteArray bytes;
+         text::readFile(p, &bytes);
+         const QString all = text::fromFileBytes(bytes);
+         return all.endsWith(u"\r\n"_s) ? all.chopped(2) : all;
+     }},
+};
+
+} // namespace
+
+// Whatever the program writes reads back as written. The bytes of 930 GB2312 characters (台 is
+// CC A8) are also valid UTF-8, and the bytes of some GB2312 texts are the UTF-8 of others.
+TEST(GbkTextRoundTrip, EveryGb2312CharacterReadsBackAsWrittenInGbk)
+{
+    const QStringList& characters = gb2312Characters();
+    ASSERT_GT(characters.size(), 7400);
+    for (const QString& c : characters) {
+        const QByteArray bytes = text::toFileBytes(c);
+        // Other workstations and the Windows program read these files: plain GBK, no mark.
+        ASSERT_EQ(bytes, text::toGbk(c)) << qPrintable(c);
+        ASSERT_EQ(text::fromFileBytes(bytes), c) << qPrintable(c);
+        ASSERT_EQ(text::fromFileBytes(bytes + "\r\n"), c + u"\r\n"_s) << qPrintable(c);
+    }
+    // All of them in one file, a line each.
+    TestFolder folder;
+    const QString path = folder.file(u"全部.txt"_s);
+    ASSERT_TRUE(text::writeLines(path, characters));
+    EXPECT_EQ(text::readLines(path), characters);
+}
+
+TEST(GbkTextRoundTrip, ValuesMixingAsciiAndChineseReadBackAsWritten)
+{
+    const QStringList& characters = gb2312Characters();
+    std::mt19937 random(20261215);
+    const QString ascii = u" 0123456789abcXYZ-_.,:;()/*'"_s;
+    int marked = 0;
+    for (int n = 0; n < 40000; ++n) {
+        QString value;
+        const int length = 1 + int(random() % 9);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 4 == 0)
+                value += ascii[int(random() % ascii.size())];
+            else
+                value += characters[int(random() % characters.size())];
+        }
+        const QByteArray bytes = text::toFileBytes(value);
+        ASSERT_EQ(text::fromFileBytes(bytes), value) << qPrintable(value);
+        if (bytes != text::toGbk(value))
+            ++marked;
+    }
+    // GBK nearly always; the mark only where GBK would read as other text.
+    EXPECT_LT(marked, 10);
+
+    // 淇轰亢 in GBK is the UTF-8 of 俺俺: written with the UTF-8 mark, it reads back.
+    const QString twin = u"淇轰亢"_s;
+    ASSERT_EQ(QString::fromUtf8(text::toGbk(twin)), u"俺俺"_s);
+    EXPECT_EQ(text::toFileBytes(twin), "\xEF\xBB\xBF" + twin.toUtf8());
+
+    // Through every writer and every reader.
+    TestFolder folder;
+    const QStringList values = {u"台"_s,     u"只"_s,   u"实木"_s,       u"隆"_s,
+                                u"楼"_s,     u"路"_s,   u"A-12 台 x2"_s, u"2号仓库(一楼)"_s,
+                                u"淇轰亢"_s, u"俺俺"_s, u"120×60 ℃"_s,   u"x"_s};
+    for (const auto& writer : kWriters) {
+        for (const QString& value : values) {
+            const QString path = folder.file(u"值.txt"_s);
+            ASSERT_TRUE(writer.write(path, value));
+            for (const auto& reader : kReaders)
+                EXPECT_EQ(reader.read(path), value) << writer.name << " / " << reader.name;
+        }
+    }
+}
+
+// Files the Windows program wrote (GBK, no mark) and files an editor saved in UTF-8, with or
+// without its mark, through every reader.
+TEST(GbkTextRoundTrip, OldGbkFilesAndEditorsUtf8FilesReadRight)
+{
+    const QStringList gbkValues = {u"台"_s, u"只"_s,   u"双"_s, u"片"_s, u"支"_s,
+                                   u"桶"_s, u"实木"_s, u"隆"_s, u"楼"_s, u"卧室家具 3台"_s};
+    const QStringList editorValues = {
+        u"台"_s,      u"实木"_s,   u"俺俺"_s, u"沙发 120×60cm"_s, u"温度 25℃"_s, u"面积 3㎡"_s,
+        u"①号仓库"_s, u"“门店”"_s, u"镕"_s};
+    struct Case
+    {
+        QByteArray bytes;
+        QString value;
+    };
+    QList<Case> cases;
+    for (const QString& v : gbkValues)
+        cases.append({text::toGbk(v), v});
+    for (const QString& v : editorValues) {
+        cases.append({v.toUtf8(), v});
+        cases.append({"\xEF\xBB\xBF" + v.toUtf8(), v});
+    }
+    TestFolder folder;
+    const QString path = folder.file(u"默认单位.txt"_s);
+    for (const Case& c : cases) {
+        for (const QByteArray& end : {QByteArray(), QByteArray("\r\n")}) {
+            putBytes(path, c.bytes + end);
+            for (const auto& reader : kReaders)
+                EXPECT_EQ(reader.read(path), c.value)
+                    << reader.name << " / " << c.bytes.toHex().constData();
+        }
     }
 }

@@ -168,7 +168,7 @@ TEST_P(SalesDlgTest, OrdersListOnlyFinishedGoodsAndNeedAFinishedGoodsWarehouse)
     raw.m_strDocType = u"生产单"_s;
     raw.initDialog();
     EXPECT_TRUE(raw.isEnded());
-    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限(有仓库“成品库”的权限才行)!"_s});
     EXPECT_EQ(countOf(*theApp.m_pConnection, u"生产单"_s), 1);
 
     // A sale needs the sales right.
@@ -435,7 +435,8 @@ TEST_P(SalesDlgTest, OrderQuantitiesAndDatesAreToldBeforeTheQuestion)
     } cases[] = {
         {u"0"_s, u"2012-05-20"_s, u"第1行数量必须大于0！"_s},
         {u"-3"_s, u"2012-05-20"_s, u"第1行数量必须大于0！"_s},
-        {u"4"_s, u"2012-02-30"_s, u"交货日期:2012-02-30 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {u"4"_s, u"2012-02-30"_s,
+         u"交货日期:2012-02-30 不是有效的日期，正确的格式是2000-01-01。"_s},
     };
     for (const auto& c : cases) {
         typeQuantity(c.quantity);

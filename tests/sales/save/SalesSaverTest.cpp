@@ -548,6 +548,42 @@ TEST_P(SalesSaverTest, LineCheckRefusesOrCutsBeforeAnything)
     EXPECT_EQ(count(u"销货明细"_s), 2);
 }
 
+// A figure past what the books hold (a quantity of 1e300 as the grid writes it, a price of 10^15,
+// an amount of 10^8 × 10^8) is refused by the check, before the money question quotes it.
+TEST_P(SalesSaverTest, FiguresPastTheBooksAreRefusedBeforeTheQuestion)
+{
+    if (!ready())
+        return;
+    addDesk();
+    const QString huge = u"1"_s + QString(300, u'0') + u".00"_s;
+    const struct
+    {
+        QString quantity;
+        QString price;
+        QString refusal;
+    } cases[] = {
+        {huge, u"5"_s, u"数量:"_s + huge},
+        {u"1"_s, u"1000000000000000.00"_s, u"单价:1000000000000000.00"_s},
+        {u"100000000"_s, u"100000000.00"_s, u"金额:"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quantity.left(20).toStdString());
+        CSalesDocument doc = document();
+        doc.credit = false;
+        doc.lines = {saleLine(doc, m_desk, u"1"_s, u"5"_s),
+                     saleLine(doc, m_desk, c.quantity, c.price)};
+        m_questions.clear();
+        const CSalesSaveResult result = save(doc);
+        EXPECT_FALSE(result.saved);
+        EXPECT_TRUE(result.report.RefusalText().startsWith(c.refusal));
+        EXPECT_TRUE(result.report.RefusalText().endsWith(
+            u"不是一个在-999999999999999和999999999999999之间的数!"_s));
+        EXPECT_TRUE(m_questions.isEmpty());
+        EXPECT_EQ(count(u"销货明细"_s), 0);
+        EXPECT_EQ(count(u"出入库明细"_s), 0);
+    }
+}
+
 TEST_P(SalesSaverTest, AnInsertFailingAtTheSecondLineLeavesNothing)
 {
     if (!ready())

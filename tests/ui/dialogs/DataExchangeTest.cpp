@@ -119,8 +119,9 @@ TEST(DataExchange, LoadShowsTheMembersWithoutNotifyingAndSkipsTheBoxBeingTyped)
 }
 
 // While a box is typed in, a number on its way ("-", ".", "2e") waits without a word and its
-// member keeps its value; a text no digit can finish is told at once. Taken (no box named), the
-// same texts are told as before, and a quantity must be above 0.
+// member keeps its value; a text no digit can finish waits without a word too, and stops the
+// reading there (it is told when the box is left or taken). Taken (no box named), the same texts
+// are told as before, and a quantity must be above 0.
 TEST(DataExchange, ANumberBeingTypedWaitsAndIsCheckedWhenTaken)
 {
     enum Box { Number, Whole, Pieces };
@@ -130,8 +131,9 @@ TEST(DataExchange, ANumberBeingTypedWaitsAndIsCheckedWhenTaken)
         Box box;
         QString text;
         bool typing;
-        QString told;  // "" when the reading goes through
-        double member; // the box's member afterwards (it starts at -1)
+        QString told;       // "" when nothing is told
+        double member;      // the box's member afterwards (it starts at -1)
+        bool stops = false; // the reading stops without a word
     } cases[] = {
         {"minus typed", Number, u"-"_s, true, {}, -1},
         {"point typed", Number, u"."_s, true, {}, -1},
@@ -139,11 +141,11 @@ TEST(DataExchange, ANumberBeingTypedWaitsAndIsCheckedWhenTaken)
         {"exponent typed", Number, u"2e"_s, true, {}, -1},
         {"emptied while typing", Number, {}, true, {}, -1},
         {"number typed", Number, u"-3"_s, true, {}, -3},
-        {"letters typed", Number, u"-a"_s, true, u"请键入一个数。"_s, -1},
+        {"letters typed", Number, u"-a"_s, true, {}, -1, true},
         {"minus taken", Number, u"-"_s, false, u"请键入一个数。"_s, -1},
         {"whole minus typed", Whole, u"-"_s, true, {}, -1},
         {"whole minus taken", Whole, u"-"_s, false, u"请键入一个整数。"_s, -1},
-        {"whole fraction typed", Whole, u"2."_s, true, u"请键入一个整数。"_s, -1},
+        {"whole fraction typed", Whole, u"2."_s, true, {}, -1, true},
         {"pieces zero typed", Pieces, u"0"_s, true, {}, 0},
         {"pieces zero taken", Pieces, u"0"_s, false, u"数量必须大于0！"_s, -1},
         {"pieces below zero taken", Pieces, u"-2"_s, false, u"数量必须大于0！"_s, -1},
@@ -168,7 +170,7 @@ TEST(DataExchange, ANumberBeingTypedWaitsAndIsCheckedWhenTaken)
         QLineEdit* boxes[] = {&number, &whole, &pieces};
         QLineEdit* box = boxes[c.box];
         box->setText(c.text);
-        EXPECT_EQ(exchange.Save(&window, c.typing ? box : nullptr), c.told.isEmpty());
+        EXPECT_EQ(exchange.Save(&window, c.typing ? box : nullptr), c.told.isEmpty() && !c.stops);
         EXPECT_EQ(MessageBox::shownTexts(), c.told.isEmpty() ? QStringList() : QStringList{c.told});
         const double members[] = {dNumber, double(nWhole), dPieces};
         EXPECT_DOUBLE_EQ(members[c.box], c.member);
