@@ -247,7 +247,7 @@ void ClearPlanRows(const CPostingContext& context, const QString& table, const Q
     const QString sql = u"UPDATE "_s + b.quoteIdentifier(table) + u" SET "_s + sets.join(u", "_s) +
                         u" WHERE "_s + b.quoteIdentifier(shape.fieldInfo(0).name) + u" IN ("_s +
                         db::InListMarks() + u')';
-    SaveTransaction(connection, [&] {
+    SaveTransaction(connection, CBooks::Untouched, [&] {
         for (const QVariantList& portion : db::InListPortions(listed))
             b.execute(sql, portion);
     });
@@ -260,7 +260,7 @@ void DeletePlanRow(const CPostingContext& context, const QString& table, const Q
     db::Connection& connection = context.Db();
     db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
     db::Backend& b = connection.backend();
-    SaveTransaction(connection, [&] {
+    SaveTransaction(connection, CBooks::Untouched, [&] {
         b.execute(u"DELETE FROM "_s + b.quoteIdentifier(table) + u" WHERE "_s +
                       b.quoteIdentifier(shape.fieldInfo(0).name) + u"=?"_s,
                   {key.trimmed().toLongLong()});
@@ -308,7 +308,7 @@ bool SavePlanGrid(const CPostingContext& context, const QString& table,
     options.skipFields = {kPicture};
     CGridWriteBack writeBack(connection, statement, options);
     return WriteBackInTransaction(
-        connection, report,
+        connection, CBooks::Untouched, report,
         [&] {
             // The list shows a stored 0 empty: compare with what the list showed.
             GridRows compared = rows;
@@ -384,7 +384,7 @@ void ImportPlanSheet(const CPostingContext& context, const QString& table, const
 
         // The cell that can't be stored, told after its row's transaction ended.
         QString refused;
-        const QString key = SaveTransaction(connection, [&] {
+        const QString key = SaveTransaction(connection, CBooks::Untouched, [&] {
             refused.clear();
             const bool known = match >= 0 && isKey(listed[match].key);
             db::Recordset rs =

@@ -194,7 +194,7 @@ bool SaveOrderAndLineLists(const CPostingContext& context, const db::BoundStatem
     CGridWriteBack orders(connection, orderStatement, options);
     CGridWriteBack lines(connection, lineStatement, options);
     return WriteBackInTransaction(
-        connection, report,
+        connection, CBooks::Untouched, report,
         [&] {
             orders.Write(orderRows, orderFilled);
             lines.Write(lineRows, lineFilled);
