@@ -473,7 +473,7 @@ TEST_P(StationTest, ThreeWorkstationsOnAWeekOldLogNeverFailForTheLog)
         }
         for (const QString& failure : std::as_const(failures)) {
             for (const QString& told : {db::ChangedMeanwhileText(), u"此行已被其他用户修改"_s,
-                                        u"deadlock"_s, u"死锁"_s, u"写入不在保存的事务中"_s})
+                                        u"deadlock"_s, u"死锁"_s, db::WriteOutsideSaveText()})
                 EXPECT_FALSE(failure.contains(told)) << failure.toStdString();
         }
         // Old rows enough for every save: each took one of its own, none was added.

@@ -707,7 +707,7 @@ TEST_P(YearEndRaceTest, EveryWriterOfTheBooksWaitsForTheYearEndAndTheEmptying)
             EXPECT_TRUE(waited) << "it never waited for the books";
             EXPECT_FALSE(wentOn) << "it went on while the books were held";
             for (const QString& never : {db::LockWaitText(), db::ChangedMeanwhileText(),
-                                         u"写入不在保存的事务中"_s})
+                                         db::WriteOutsideSaveText()})
                 EXPECT_FALSE(clerk.contains(never)) << clerk.toStdString();
             db::Recordset products(conn(), u"SELECT 产品编码, 仓库数 FROM 产品 ORDER BY 产品编码"_s);
             for (; !products.isEOF(); products.moveNext()) {

@@ -413,7 +413,7 @@ void Backend::schemaChanged()
 void Backend::checkWriteInRun() const
 {
     if (m_runsRequired && m_runs == 0)
-        throw DbError(u"写入不在保存的事务中。"_s);
+        throw DbError(WriteOutsideSaveText());
 }
 
 int Backend::openTransaction()
