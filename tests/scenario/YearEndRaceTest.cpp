@@ -9,12 +9,14 @@
 #include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
 #include "inventory/rules/StockMovements.h"
+#include "inventory/rules/StockStatistics.h"
 #include "masterdata/rules/CatalogSaver.h"
 #include "masterdata/rules/PartnerSaver.h"
 #include "platform/db/Backend.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
+#include "production/rules/PurchaseNeeds.h"
 #include "purchasing/rules/TradeHistory.h"
 #include "queries/rules/QueryTool.h"
 #include "inventory/rules/YearEndStock.h"
@@ -351,15 +353,15 @@ qint64 lastKey(db::Connection& c, const QString& table, const QString& key)
     return scalarOf(c, u"SELECT MAX(%1) FROM %2"_s.arg(key, table)).toLongLong();
 }
 
-// A saved sale of one piece of product, in cash or on credit.
-void saveSale(db::Connection& c, qint64 product, bool credit)
+// A saved sale of pieces of product (one unless said), in cash or on credit.
+void saveSale(db::Connection& c, qint64 product, bool credit, int pieces = 1)
 {
     const CPostingContext context = StationContext(c, QString());
     CSalesSaver saver(context);
     CSalesDocument doc = StationSale(context, credit, 1);
     doc.docKey = QString::number(saver.Reserve(doc.docType, context.warehouseCode));
-    doc.lines = {StationSaleLine(context, product, 1, 5, credit)};
-    doc.total = 5;
+    doc.lines = {StationSaleLine(context, product, pieces, 5, credit)};
+    doc.total = 5 * pieces;
     ASSERT_TRUE(saver.Save(doc, [](const QString&) { return true; }).saved);
 }
 
@@ -544,6 +546,105 @@ QVector<CBooksWriter> BooksWriters()
              edit.cells = {{2, u"改"_s}};
              return told(WriteTableRows(ctx.Db(), u"产品"_s, columns, {edit}).report);
          }},
+        {u"ReturnPartOfSaleLine"_s,
+         [](db::Connection& c, qint64 product) { saveSale(c, product, false, 2); },
+         [](const CPostingContext& ctx, qint64) {
+             const qint64 line = lastKey(ctx.Db(), u"销货明细"_s, u"序号"_s);
+             return told(ReturnLine(ctx, {CDocumentMode::Sales, 0, line, true, u"1"_s}, kYes).report);
+         }},
+        {u"ChangeLinePrice"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
+         [](const CPostingContext& ctx, qint64) {
+             CPostingContext clerk = ctx;
+             clerk.rights = RIGHT_FINANCE;
+             return told(ChangeLinePrice(clerk, lastKey(ctx.Db(), u"销货单"_s, u"销货单编码"_s),
+                                         lastKey(ctx.Db(), u"销货明细"_s, u"序号"_s), u"6"_s)
+                             .report);
+         }},
+        {u"DeleteOrderLine"_s,
+         [](db::Connection& c, qint64 product) {
+             const qint64 order = addRow(c, u"采购单"_s, {{u"日期"_s, u"2012-05-01"_s}});
+             addRow(c, u"采购明细"_s, {{u"采购单编码"_s, order}, {u"产品编码"_s, product}});
+         },
+         [](const CPostingContext& ctx, qint64) {
+             return told(DeleteOrderLine(ctx, lastKey(ctx.Db(), u"采购单"_s, u"采购单编码"_s),
+                                         lastKey(ctx.Db(), u"采购明细"_s, u"序号"_s))
+                             .report);
+         }},
+        {u"SavePurchaseOrder"_s, {},
+         [](const CPostingContext& ctx, qint64 product) {
+             QStringList row(purchasecol::Count);
+             row[purchasecol::Code] = QString::number(product);
+             row[purchasecol::Supplier] = u"供应商甲"_s;
+             row[purchasecol::Warehouse] = u"001"_s;
+             QVector<QStringList> rows{row};
+             CReport report;
+             SavePurchaseOrder(ctx, rows, report);
+             return told(report);
+         }},
+        {u"GeneratePurchasePlan"_s, {},
+         [](const CPostingContext& ctx, qint64) {
+             CReport report;
+             GeneratePurchasePlan(ctx, {}, report, {});
+             return told(report);
+         }},
+        {u"RunStockStatistics"_s, {},
+         [](const CPostingContext& ctx, qint64 product) {
+             CStatisticsRun run;
+             run.context = ctx;
+             run.rows = {{QString::number(product), QString()}};
+             run.from = u"2012-1-1"_s;
+             run.to = u"2012-12-31"_s;
+             CReport report;
+             RunStockStatistics(run, report);
+             return told(report);
+         }},
+        // The catalogue: 存盘 of a changed 零售价, the product form's 修改, and 清空 of a list.
+        {u"CCatalogSaver::SaveRows"_s, {},
+         [](const CPostingContext& ctx, qint64 product) {
+             CCatalogSaver saver(ctx.Db());
+             QStringList row = saver.ReadRow(QString::number(product));
+             saver.RememberLoaded(row);
+             row[saver.Position(u"零售价"_s)] = u"321"_s;
+             QVector<QStringList> rows{row};
+             saver.SaveRows(rows);
+             return QString();
+         }},
+        {u"CCatalogSaver::ChangeProduct"_s, {},
+         [](const CPostingContext& ctx, qint64 product) {
+             CCatalogSaver saver(ctx.Db());
+             const QStringList shown = saver.ReadRow(QString::number(product));
+             auto cell = [&](const QString& name) {
+                 return shown.value(saver.Position(name)).trimmed();
+             };
+             CProductFields fields;
+             fields.category = cell(u"产品类别"_s);
+             fields.name = cell(u"产品名称"_s);
+             fields.unit = cell(u"单位"_s);
+             fields.retailPrice = u"123"_s;
+             fields.shopQty = cell(u"门店数"_s);
+             fields.warehouseQty = cell(u"仓库数"_s);
+             fields.warehouseCode = cell(u"仓库代号"_s);
+             saver.ChangeProduct(shown, fields);
+             return QString();
+         }},
+        {u"CCatalogSaver::DeleteListed"_s,
+         [](db::Connection& c, qint64) {
+             addProduct(c, {{u"产品名称"_s, u"清空品"_s}, {u"仓库代号"_s, u"001"_s}});
+         },
+         [](const CPostingContext& ctx, qint64) {
+             CCatalogSaver(ctx.Db()).DeleteListed(
+                 {u"SELECT * FROM 产品 WHERE 产品名称=?"_s, {u"清空品"_s}});
+             return QString();
+         }},
+        {u"DeleteTableRow"_s,
+         [](db::Connection& c, qint64 product) {
+             addMovement(c, product, u"2012-06-04"_s, 0, u"入库"_s);
+         },
+         [](const CPostingContext& ctx, qint64) {
+             const QVector<CQueryColumn> columns = {{u"行"_s}, {u"序号"_s}};
+             return told(DeleteTableRow(ctx.Db(), u"出入库明细"_s, columns,
+                                        {lastKey(ctx.Db(), u"出入库明细"_s, u"序号"_s)}));
+         }},
     };
 }
 
@@ -594,22 +695,12 @@ const QSet<QString> kNotRaced = {
     u"AcceptWorkRows"_s,                  // needs a dispatched work record
     u"SaveInventoryRows"_s,               // needs the inventory list's fill
     u"MoveCompositeStock"_s,              // needs a composite product's bill
-    u"RunStockStatistics"_s,              // needs the statistics' run of the list
-    u"SavePurchaseOrder"_s,               // needs the purchase list's rows
-    u"GeneratePurchasePlan"_s,            // needs a production plan
-    u"CCatalogSaver::SaveRows"_s,         // needs the catalogue's fill
-    u"CCatalogSaver::ChangeProduct"_s,    // needs the catalogue's fill
-    u"CCatalogSaver::DeleteListed"_s,     // needs the catalogue's fill
     u"CCatalogSaver::Renumber"_s,         // needs the catalogue's fill
     u"SaveTradeRows"_s,                   // needs the trade list's fill
     u"DeleteTradeLine"_s,                 // needs the trade list's fill
-    u"ChangeLinePrice"_s,                 // needs a credit sale's price form
-    u"DeleteOrderLine"_s,                 // needs a purchase order
     u"SaveEditedCells"_s,                 // needs the document list's layout
     u"CCreditSettleSave"_s,               // needs the credit list's selection
-    u"ReturnPartOfSaleLine"_s,            // a part of ReturnTradeLine's path
     u"RemoveSlipLine"_s,                  // needs a slip line in the document list
-    u"DeleteTableRow"_s,                  // WriteTableRows's sibling
 };
 
 TEST(BooksWriters, EveryWriterOfTheBooksIsRacedAgainstTheYearEnd)
