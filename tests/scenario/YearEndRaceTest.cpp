@@ -8,6 +8,7 @@
 #include "documents/rules/LineCorrections.h"
 #include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
+#include "inventory/rules/CompositeStock.h"
 #include "inventory/rules/StockMovements.h"
 #include "inventory/rules/StockStatistics.h"
 #include "masterdata/rules/CatalogSaver.h"
@@ -645,6 +646,35 @@ QVector<CBooksWriter> BooksWriters()
              return told(DeleteTableRow(ctx.Db(), u"出入库明细"_s, columns,
                                         {lastKey(ctx.Db(), u"出入库明细"_s, u"序号"_s)}));
          }},
+        {u"RemoveSlipLine"_s,
+         [](db::Connection& c, qint64 product) {
+             const CPostingContext context = StationContext(c, QString());
+             CStockSlipSaver saver(context);
+             CStockSlip slip = StationSlip(CStockSlip::Out, 1);
+             slip.slipKey = QString::number(saver.Reserve(slip.mode));
+             slip.lines = {StationSlipLine(slip.mode, product, 1)};
+             ASSERT_TRUE(saver.Save(slip, kYes).saved);
+         },
+         [](const CPostingContext& ctx, qint64) {
+             const qint64 line = lastKey(ctx.Db(), u"出入库明细"_s, u"序号"_s);
+             return told(
+                 ReturnLine(ctx, {CDocumentMode::StockSlip, 0, line, false, std::nullopt}, kYes)
+                     .report);
+         }},
+        {u"MoveCompositeStock"_s, {},
+         [](const CPostingContext& ctx, qint64 product) {
+             CReport report;
+             MoveCompositeStock(ctx, CompositeMove::Split, product + 1,
+                                {{product + 2, u"品3"_s, 2}}, report);
+             return told(report);
+         }},
+        {u"CCatalogSaver::Renumber"_s, {},
+         [](const CPostingContext& ctx, qint64 product) {
+             CCatalogSaver(ctx.Db()).Renumber(
+                 {u"SELECT * FROM 产品 WHERE 产品编码=?"_s, {product}}, 1, {u"仓库一"_s},
+                 {u"001"_s}, nullptr);
+             return QString();
+         }},
     };
 }
 
@@ -694,13 +724,10 @@ const QSet<QString> kNotRaced = {
     u"CProductCostDlg::OnAddProduct"_s,  // a dialog's handler: its add is CCatalogSaver::AddProduct
     u"AcceptWorkRows"_s,                  // needs a dispatched work record
     u"SaveInventoryRows"_s,               // needs the inventory list's fill
-    u"MoveCompositeStock"_s,              // needs a composite product's bill
-    u"CCatalogSaver::Renumber"_s,         // needs the catalogue's fill
     u"SaveTradeRows"_s,                   // needs the trade list's fill
     u"DeleteTradeLine"_s,                 // needs the trade list's fill
     u"SaveEditedCells"_s,                 // needs the document list's layout
     u"CCreditSettleSave"_s,               // needs the credit list's selection
-    u"RemoveSlipLine"_s,                  // needs a slip line in the document list
 };
 
 TEST(BooksWriters, EveryWriterOfTheBooksIsRacedAgainstTheYearEnd)
