@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QVector>
 
-
 // What a save hands back to its dialog.
 struct CSaveResult
 {

@@ -174,6 +174,19 @@ protected:
         return found;
     }
 
+    // Every document whole or absent, and as many of each kind as the saves reported.
+    void expectWholeAsReported(const CMoved& moved)
+    {
+        const CFound found = expectWholeOrAbsent();
+        EXPECT_EQ(found.receipts, moved.saves.value(u"receipt"_s));
+        EXPECT_EQ(found.cashSales, moved.saves.value(u"sale"_s));
+        EXPECT_EQ(found.creditSales, moved.saves.value(u"credit"_s));
+        EXPECT_EQ(found.slipsIn, moved.saves.value(u"slipin"_s));
+        EXPECT_EQ(found.slipsOut, moved.saves.value(u"slipout"_s));
+        EXPECT_EQ(found.entries, moved.saves.value(u"ledger"_s));
+        EXPECT_EQ(found.settlements, moved.saves.value(u"settle"_s));
+    }
+
     static QString stderrOf(QProcess& station)
     {
         const QString text = QString::fromUtf8(station.readAllStandardError()).trimmed();
@@ -366,14 +379,7 @@ TEST_P(StationTest, FourWorkstationsAtOnceCountEverySuccessfulSave)
     }
     std::printf("%lld saves reported a message and left nothing\n%s\n", qlonglong(failures.size()),
                 failures.join(u'\n').toUtf8().constData());
-    const CFound found = expectWholeOrAbsent();
-    EXPECT_EQ(found.receipts, moved.saves.value(u"receipt"_s));
-    EXPECT_EQ(found.cashSales, moved.saves.value(u"sale"_s));
-    EXPECT_EQ(found.creditSales, moved.saves.value(u"credit"_s));
-    EXPECT_EQ(found.slipsIn, moved.saves.value(u"slipin"_s));
-    EXPECT_EQ(found.slipsOut, moved.saves.value(u"slipout"_s));
-    EXPECT_EQ(found.entries, moved.saves.value(u"ledger"_s));
-    EXPECT_EQ(found.settlements, moved.saves.value(u"settle"_s));
+    expectWholeAsReported(moved);
 
     const QString balanceRow = u" FROM 收支明细表 WHERE 序号=(SELECT MIN(序号) FROM 收支明细表)"_s;
     EXPECT_DOUBLE_EQ(number(u"SELECT 现金"_s + balanceRow), kStationOpeningCash + moved.cash);
@@ -478,13 +484,7 @@ TEST_P(StationTest, ThreeWorkstationsOnAWeekOldLogNeverFailForTheLog)
         }
         // Old rows enough for every save: each took one of its own, none was added.
         EXPECT_EQ(rows(u"操作记录"_s), kOldRows);
-        const CFound found = expectWholeOrAbsent();
-        EXPECT_EQ(found.receipts, moved.saves.value(u"receipt"_s));
-        EXPECT_EQ(found.cashSales, moved.saves.value(u"sale"_s));
-        EXPECT_EQ(found.creditSales, moved.saves.value(u"credit"_s));
-        EXPECT_EQ(found.slipsIn, moved.saves.value(u"slipin"_s));
-        EXPECT_EQ(found.slipsOut, moved.saves.value(u"slipout"_s));
-        EXPECT_EQ(found.settlements, moved.saves.value(u"settle"_s));
+        expectWholeAsReported(moved);
         if (HasFailure())
             return;
     }

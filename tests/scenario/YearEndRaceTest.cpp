@@ -745,6 +745,37 @@ TEST(BooksWriters, EveryWriterOfTheBooksIsRacedAgainstTheYearEnd)
         EXPECT_TRUE(source.contains(name)) << name.toStdString() << " names no writer any more";
 }
 
+// Only the save runner opens a transaction that writes, and beside it the schema's set-up; the
+// data layer's own guard is the runner's and the set-up's alone. A write of the program that
+// opens one of its own fails here at once.
+TEST(BooksWriters, OnlyTheSaveRunnerAndTheSchemaSetUpOpenTransactions)
+{
+    const QHash<QString, const char*> allowed = {
+        {u"core/SaveTransaction.h"_s, "the save runner's attempt"},
+        {u"core/SchemaTables.cpp"_s, "the shipped tables made"},
+        {u"core/SchemaUpgrade.h"_s, "the schema's upgrade"},
+        {u"core/SchemaUpgrade.cpp"_s, "the schema's upgrade"},
+        {u"core/NetworkMode.cpp"_s, "a new server database's shipped tables"},
+        {u"queries/rules/QueryTool.cpp"_s, "an operator's read, always rolled back"},
+    };
+    const QString root = QStringLiteral(MERVANTA_SOURCE_DIR) + u'/';
+    QDirIterator files(root, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+    int read = 0;
+    while (files.hasNext()) {
+        const QString path = files.next().mid(root.size());
+        if (path.startsWith(u"platform/db/"_s)) // the data layer and its guard
+            continue;
+        QFile file(root + path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++read;
+        if (QString::fromUtf8(file.readAll()).contains(u"db::Transaction"_s)) {
+            EXPECT_TRUE(allowed.contains(path))
+                << path.toStdString() << " opens a transaction beside the save runner";
+        }
+    }
+    EXPECT_GT(read, 100) << "the source was not read";
+}
+
 // Each writer started while the books are held alone, by the year-end between its sum and its
 // delete or by 清空数据 between its tables: on the server it waits for the books' lock (the
 // file lets one writer at a time in anyway), then comes after; it is never told of a lock or a
