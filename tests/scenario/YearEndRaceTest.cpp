@@ -5,7 +5,10 @@
 #include "core/MervantaApp.h"
 #include "core/OperationLog.h"
 #include "core/Rights.h"
+#include "documents/rules/CreditSettlement.h"
+#include "documents/rules/DocumentLayout.h"
 #include "documents/rules/LineCorrections.h"
+#include "documents/rules/TradeLists.h"
 #include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
 #include "inventory/rules/CompositeStock.h"
@@ -675,6 +678,45 @@ QVector<CBooksWriter> BooksWriters()
                  {u"001"_s}, nullptr);
              return QString();
          }},
+        {u"DeleteTradeLine"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, false); },
+         [](const CPostingContext& ctx, qint64 product) {
+             const QString sale =
+                 QString::number(lastKey(ctx.Db(), u"销货单"_s, u"销货单编码"_s));
+             DeleteTradeLine(ctx, CTradeMode::Sales,
+                             {sale, QString::number(product), u"2012-5-3"_s, u"1"_s, u"5"_s});
+             return QString();
+         }},
+        // The account list's 结帐 of a credit line.
+        {u"CCreditSettleSave"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
+         [](const CPostingContext& ctx, qint64 product) {
+             CCreditLine line;
+             line.serial = QString::number(lastKey(ctx.Db(), u"销货明细"_s, u"序号"_s));
+             line.key = QString::number(lastKey(ctx.Db(), u"销货单"_s, u"销货单编码"_s));
+             line.product = QString::number(product);
+             line.name = u"品1"_s;
+             line.quantity = u"1"_s;
+             line.price = u"5"_s;
+             return told(SettleCreditLines(ctx, CTradeMode::Receivables, {line}, kYes).report);
+         }},
+        // The purchase-order query's 保存 of a line's edited 备注.
+        {u"SaveEditedCells"_s,
+         [](db::Connection& c, qint64 product) {
+             const qint64 order = addRow(c, u"采购单"_s, {{u"日期"_s, u"2012-05-01"_s}});
+             addRow(c, u"采购明细"_s, {{u"采购单编码"_s, order}, {u"产品编码"_s, product}});
+         },
+         [](const CPostingContext& ctx, qint64) {
+             int remark = 0;
+             const QVector<db::FieldInfo> fields = TableFields(ctx.Db(), u"采购明细"_s);
+             for (int i = 0; i < fields.size(); ++i) {
+                 if (fields[i].name == u"备注"_s)
+                     remark = i + 1;
+             }
+             CEditedCell cell;
+             cell.key = lastKey(ctx.Db(), u"采购明细"_s, u"序号"_s);
+             cell.field = remark;
+             cell.text = u"改"_s;
+             return told(SaveEditedCells(ctx, CDocumentMode::PurchaseOrder, {}, {cell}));
+         }},
     };
 }
 
@@ -725,9 +767,6 @@ const QSet<QString> kNotRaced = {
     u"AcceptWorkRows"_s,                  // needs a dispatched work record
     u"SaveInventoryRows"_s,               // needs the inventory list's fill
     u"SaveTradeRows"_s,                   // needs the trade list's fill
-    u"DeleteTradeLine"_s,                 // needs the trade list's fill
-    u"SaveEditedCells"_s,                 // needs the document list's layout
-    u"CCreditSettleSave"_s,               // needs the credit list's selection
 };
 
 TEST(BooksWriters, EveryWriterOfTheBooksIsRacedAgainstTheYearEnd)
