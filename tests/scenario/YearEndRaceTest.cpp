@@ -12,6 +12,7 @@
 #include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
 #include "inventory/rules/CompositeStock.h"
+#include "inventory/rules/InventoryList.h"
 #include "inventory/rules/StockMovements.h"
 #include "inventory/rules/StockStatistics.h"
 #include "masterdata/rules/CatalogSaver.h"
@@ -371,6 +372,29 @@ void saveSale(db::Connection& c, qint64 product, bool credit, int pieces = 1)
 
 const AskFn kYes = [](const QString&) { return true; };
 
+// A list as its window shows it: the row number, then every field's text; what it remembered.
+struct CShownList
+{
+    CShownList(db::Connection& c, const db::BoundStatement& list)
+    {
+        db::Recordset rs(c, list.sql, list.values);
+        for (int f = 0; f < rs.fieldCount(); ++f)
+            fields << rs.fieldInfo(f).name;
+        for (int r = 1; !rs.isEOF(); rs.moveNext(), ++r) {
+            QStringList row{QString::number(r)};
+            for (int f = 0; f < rs.fieldCount(); ++f)
+                row << fieldtext::FieldText(rs, f);
+            filled.Remember(rs);
+            rows.append(row);
+        }
+    }
+    int column(const QString& field) const { return int(fields.indexOf(field)) + 1; }
+
+    QStringList fields;
+    GridRows rows;
+    CFilledRecords filled;
+};
+
 // The writers the race runs: each, as its window calls it, on the rows its setUp leaves.
 QVector<CBooksWriter> BooksWriters()
 {
@@ -434,26 +458,23 @@ QVector<CBooksWriter> BooksWriters()
          },
          [](const CPostingContext& ctx, qint64 product) {
              const db::BoundStatement list = ProductMovementsQuery(product);
-             GridRows rows;
-             CFilledRecords filled;
-             int quantity = 0;
-             {
-                 db::Recordset rs(ctx.Db(), list.sql, list.values);
-                 quantity = rs.fieldIndex(u"数量"_s) + 1;
-                 for (int r = 1; !rs.isEOF(); rs.moveNext(), ++r) {
-                     QStringList row{QString::number(r)};
-                     for (int f = 0; f < rs.fieldCount(); ++f)
-                         row << fieldtext::FieldText(rs, f);
-                     filled.Remember(rs);
-                     rows.append(row);
-                 }
-             }
-             for (QStringList& row : rows) {
-                 if (row.value(quantity) == u"3"_s)
-                     row[quantity] = u"5"_s;
+             CShownList shown(ctx.Db(), list);
+             for (QStringList& row : shown.rows) {
+                 if (row.value(shown.column(u"数量"_s)) == u"3"_s)
+                     row[shown.column(u"数量"_s)] = u"5"_s;
              }
              CReport report;
-             SaveMovementRows(ctx, list, rows, filled, report);
+             SaveMovementRows(ctx, list, shown.rows, shown.filled, report);
+             return told(report);
+         }},
+        // The inventory list: a product's 备注 changed, and 保存.
+        {u"SaveInventoryRows"_s, {},
+         [](const CPostingContext& ctx, qint64 product) {
+             const db::BoundStatement list{u"SELECT * FROM 产品 WHERE 产品编码=?"_s, {product}};
+             CShownList shown(ctx.Db(), list);
+             shown.rows[0][shown.column(u"备注"_s)] = u"盘点"_s;
+             CReport report;
+             SaveInventoryRows(ctx, list, shown.rows, shown.filled, report);
              return told(report);
          }},
         {u"DeleteMovement"_s,
@@ -765,7 +786,6 @@ QSet<QString> WritersInTheSource()
 const QSet<QString> kNotRaced = {
     u"CProductCostDlg::OnAddProduct"_s,  // a dialog's handler: its add is CCatalogSaver::AddProduct
     u"AcceptWorkRows"_s,                  // needs a dispatched work record
-    u"SaveInventoryRows"_s,               // needs the inventory list's fill
     u"SaveTradeRows"_s,                   // needs the trade list's fill
 };
 
