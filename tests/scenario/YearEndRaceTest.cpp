@@ -738,6 +738,26 @@ QVector<CBooksWriter> BooksWriters()
              cell.text = u"改"_s;
              return told(SaveEditedCells(ctx, CDocumentMode::PurchaseOrder, {}, {cell}));
          }},
+        // The sales list's 保存, its rows as the list shows them.
+        {u"SaveTradeRows"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, false); },
+         [](const CPostingContext& ctx, qint64) {
+             const db::BoundStatement statement = TradeBaseStatement(ctx, CTradeMode::Sales);
+             db::Recordset rs(ctx.Db(), statement.sql, statement.values);
+             QVector<db::FieldInfo> fields;
+             for (int f = 0; f < rs.fieldCount(); ++f)
+                 fields << rs.fieldInfo(f);
+             const CTradeLayout layout = TradeLayout(CTradeMode::Sales, fields, false);
+             CTradeList list = ReadTradeList(rs, CTradeMode::Sales, layout);
+             rs.close();
+             GridRows rows;
+             for (const QStringList& shown : std::as_const(list.rows)) {
+                 QStringList row(layout.map.Columns());
+                 for (int c = 0; c < layout.map.Columns(); ++c)
+                     row[layout.map.fieldOfColumn[c]] = shown.value(c);
+                 rows.append(row);
+             }
+             return told(SaveTradeRows(ctx, CTradeMode::Sales, rows, list.filled));
+         }},
     };
 }
 
@@ -786,7 +806,6 @@ QSet<QString> WritersInTheSource()
 const QSet<QString> kNotRaced = {
     u"CProductCostDlg::OnAddProduct"_s,  // a dialog's handler: its add is CCatalogSaver::AddProduct
     u"AcceptWorkRows"_s,                  // needs a dispatched work record
-    u"SaveTradeRows"_s,                   // needs the trade list's fill
 };
 
 TEST(BooksWriters, EveryWriterOfTheBooksIsRacedAgainstTheYearEnd)
