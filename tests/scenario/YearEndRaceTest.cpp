@@ -750,12 +750,8 @@ QVector<CBooksWriter> BooksWriters()
              CTradeList list = ReadTradeList(rs, CTradeMode::Sales, layout);
              rs.close();
              GridRows rows;
-             for (const QStringList& shown : std::as_const(list.rows)) {
-                 QStringList row(layout.map.Columns());
-                 for (int c = 0; c < layout.map.Columns(); ++c)
-                     row[layout.map.fieldOfColumn[c]] = shown.value(c);
-                 rows.append(row);
-             }
+             for (const QStringList& shown : std::as_const(list.rows))
+                 rows.append(RowByPosition(shown, layout.map));
              return told(SaveTradeRows(ctx, CTradeMode::Sales, rows, list.filled));
          }},
     };
