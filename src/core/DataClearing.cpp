@@ -1,10 +1,11 @@
 #include "core/DataClearing.h"
 
-#include "platform/db/DisplayText.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
+#include "core/SaveTransaction.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DisplayText.h"
 #include "platform/db/Recordset.h"
 
 using namespace Qt::StringLiterals;
@@ -77,29 +78,32 @@ void CDataClearing::Run(bool keepProducts)
 {
     if (m_reporter.progress)
         m_reporter.progress(0);
-    m_nCounter = 1;
     EndOfRun end(m_reporter);
 
-    db::Transaction transaction(m_connection);
-    // The products' status text shows after either answer.
-    if (keepProducts)
-        Pane(1, u"产品"_s);
-    else
-        Empty(u"产品"_s, u"产品"_s);
-    for (const Step& step : kBeforeStock)
-        Empty(QString::fromUtf16(step.table), QString::fromUtf16(step.status));
+    // The books' lock alone: a save that moves stock or money is either whole before the
+    // emptying or comes after it, never split between two of its tables. Run again whole when
+    // the server fails it for another workstation's work.
+    SaveTransaction(m_connection, CBooks::CarriedForward, [&] {
+        m_nCounter = 1;
+        // The products' status text shows after either answer.
+        if (keepProducts)
+            Pane(1, u"产品"_s);
+        else
+            Empty(u"产品"_s, u"产品"_s);
+        for (const Step& step : kBeforeStock)
+            Empty(QString::fromUtf16(step.table), QString::fromUtf16(step.status));
 
-    // Negative stock counts start the new period at 0.
-    Pane(1, u"产品(仓库)"_s);
-    Tick(m_connection.execute(u"UPDATE 产品 SET 仓库数=0 WHERE 仓库数<0"_s));
-    Pane(1, u"产品(门店)"_s);
-    Tick(m_connection.execute(u"UPDATE 产品 SET 门店数=0 WHERE 门店数<0"_s));
+        // Negative stock counts start the new period at 0.
+        Pane(1, u"产品(仓库)"_s);
+        Tick(m_connection.execute(u"UPDATE 产品 SET 仓库数=0 WHERE 仓库数<0"_s));
+        Pane(1, u"产品(门店)"_s);
+        Tick(m_connection.execute(u"UPDATE 产品 SET 门店数=0 WHERE 门店数<0"_s));
 
-    ResetStock();
-    for (const Step& step : kAfterStock)
-        Empty(QString::fromUtf16(step.table), QString::fromUtf16(step.status));
-    ResetLedger();
-    transaction.commit();
+        ResetStock();
+        for (const Step& step : kAfterStock)
+            Empty(QString::fromUtf16(step.table), QString::fromUtf16(step.status));
+        ResetLedger();
+    });
 }
 
 void CDataClearing::Empty(const QString& table, const QString& statusText)
@@ -165,8 +169,8 @@ void CDataClearing::ResetLedger()
     ledger.setValue(u"收"_s, u"0"_s);
     ledger.setValue(u"支"_s, u"0"_s);
     ledger.setValue(u"支付方式"_s, u"现金"_s);
-    for (const QString& column : {u"现金"_s, u"信用卡"_s, u"活期"_s, u"定期"_s, u"债权"_s,
-                                  u"债务"_s, u"净资产"_s})
+    for (const QString& column :
+         {u"现金"_s, u"信用卡"_s, u"活期"_s, u"定期"_s, u"债权"_s, u"债务"_s, u"净资产"_s})
         ledger.setValue(column, u"0"_s);
     ledger.setValue(u"备注"_s, u" "_s);
     ledger.update();

@@ -3,6 +3,7 @@
 #include "core/Login.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
+#include "core/SaveTransaction.h"
 #include "core/SchemaTables.h"
 #include "core/SchemaUpgrade.h"
 #include "platform/db/Backend.h"
@@ -501,9 +502,9 @@ void CDatabaseMaintenance::MarkOperatorLeaving()
     // The program ends after a compaction without its shutdown, as it does from the exit
     // command, and leaves the online list the same way; the compacted copy holds the mark.
     try {
-        db::Transaction transaction(*m_app.m_pConnection);
-        MarkOperatorOffline(*m_app.m_pConnection, m_app.m_strOperator, u"离线"_s);
-        transaction.commit();
+        SaveTransaction(*m_app.m_pConnection, CBooks::Untouched, [&] {
+            MarkOperatorOffline(*m_app.m_pConnection, m_app.m_strOperator, u"离线"_s);
+        });
     } catch (const db::DbError&) {
         // A mark that cannot be written does not keep the database from being compacted.
     }

@@ -1,6 +1,7 @@
 #include "Login.h"
 
 #include "OperationLog.h"
+#include "SaveTransaction.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -105,12 +106,12 @@ int MarkLogin(db::Connection& connection, const QString& user, QString* previous
 int WriteLogin(db::Connection& connection, const QString& user, QString* previousLoginDate,
                int occurrence)
 {
-    db::Transaction transaction(connection);
-    const int rights = MarkLogin(connection, user, previousLoginDate, occurrence);
-    AppendOperationLog(connection, platform::Clock::now(), user, u"登录"_s,
-                       u"IP:"_s + GetLocalIPAddress(0));
-    transaction.commit();
-    return rights;
+    return SaveTransaction(connection, CBooks::Untouched, [&] {
+        const int rights = MarkLogin(connection, user, previousLoginDate, occurrence);
+        AppendOperationLog(connection, platform::Clock::now(), user, u"登录"_s,
+                           u"IP:"_s + GetLocalIPAddress(0));
+        return rights;
+    });
 }
 
 bool MarkOperatorOffline(db::Connection& connection, const QString& user, const QString& mark)

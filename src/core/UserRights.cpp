@@ -1,6 +1,7 @@
 #include "UserRights.h"
 
 #include "Rights.h"
+#include "SaveTransaction.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -134,18 +135,18 @@ int CUserAccounts::RowOf(const QList<Entry>& users, const QString& name, int row
 
 bool CUserAccounts::EnsureAdministrator()
 {
-    db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, kTable);
-    if (!rs.isEmpty())
-        return false;
-    rs.addNew();
-    rs.setValue(u"用户名"_s, u"管理员"_s);
-    rs.setValue(u"权限"_s, RIGHTS_ADMIN);
-    rs.setValue(u"密码"_s, kDefaultPassword);
-    rs.update();
-    rs.close();
-    transaction.commit();
-    return true;
+    return SaveTransaction(m_connection, CBooks::Untouched, [&]() -> bool {
+        db::Recordset rs(m_connection, kTable);
+        if (!rs.isEmpty())
+            return false;
+        rs.addNew();
+        rs.setValue(u"用户名"_s, u"管理员"_s);
+        rs.setValue(u"权限"_s, RIGHTS_ADMIN);
+        rs.setValue(u"密码"_s, kDefaultPassword);
+        rs.update();
+        rs.close();
+        return true;
+    });
 }
 
 QString CUserAccounts::checkName(const QString& name) const
@@ -179,19 +180,19 @@ QString CUserAccounts::AddUser(const QString& typedName, int rights)
     const QString name = trimmedRight(typedName);
     if (const QString refusal = checkName(name); !refusal.isEmpty())
         return refusal;
-    db::Transaction transaction(m_connection);
-    m_connection.backend().lockTableForWrites(u"用户密码"_s);
-    db::Recordset rs(m_connection, kTable);
-    if (findUser(rs, name))
-        return name + u"用户名已存在!"_s;
-    rs.addNew();
-    rs.setValue(u"用户名"_s, name);
-    rs.setValue(u"权限"_s, rights);
-    rs.setValue(u"密码"_s, kDefaultPassword);
-    rs.update();
-    rs.close();
-    transaction.commit();
-    return {};
+    return SaveTransaction(m_connection, CBooks::Untouched, [&]() -> QString {
+        m_connection.backend().lockTableForWrites(u"用户密码"_s);
+        db::Recordset rs(m_connection, kTable);
+        if (findUser(rs, name))
+            return name + u"用户名已存在!"_s;
+        rs.addNew();
+        rs.setValue(u"用户名"_s, name);
+        rs.setValue(u"权限"_s, rights);
+        rs.setValue(u"密码"_s, kDefaultPassword);
+        rs.update();
+        rs.close();
+        return {};
+    });
 }
 
 QString CUserAccounts::ModifyUser(const QString& oldName, const QString& typedName, int rights,
@@ -200,59 +201,60 @@ QString CUserAccounts::ModifyUser(const QString& oldName, const QString& typedNa
     const QString newName = trimmedRight(typedName);
     if (const QString refusal = checkName(newName); !refusal.isEmpty())
         return refusal;
-    db::Transaction transaction(m_connection);
-    m_connection.backend().lockTableForWrites(u"用户密码"_s);
-    const QList<Entry> users = Users();
-    const int target = RowOf(users, oldName, row);
-    if (target < 0)
-        return oldName + u"用户名不存在!"_s;
-    // A rename onto a name another row holds; a row that keeps its name (even one it shares
-    // with another row from before) is no rename.
-    for (int i = 0; i < users.size() && newName != users[target].name; ++i) {
-        if (i != target && users[i].name == newName)
-            return newName + u"用户名已存在!"_s;
-    }
-    const QString refusal = checkAdministratorKept(
-        [&](QList<Entry>& after) {
-            after[target] = {newName, rights};
-        },
-        newName.isEmpty() && IsAdministratorRights(rights)
-            ? oldName + u"是唯一的管理员，用户名不能为空!"_s
-            : oldName + u"是唯一的管理员，不能取消其管理员权限!"_s);
-    if (!refusal.isEmpty())
-        return refusal;
-    db::Recordset rs(m_connection, kTable);
-    for (int i = 0; i < target; ++i)
-        rs.moveNext();
-    rs.setValue(u"用户名"_s, newName);
-    rs.setValue(u"权限"_s, rights);
-    rs.update();
-    rs.close();
-    transaction.commit();
-    return {};
+    return SaveTransaction(m_connection, CBooks::Untouched, [&]() -> QString {
+        m_connection.backend().lockTableForWrites(u"用户密码"_s);
+        const QList<Entry> users = Users();
+        const int target = RowOf(users, oldName, row);
+        if (target < 0)
+            return oldName + u"用户名不存在!"_s;
+        // A rename onto a name another row holds; a row that keeps its name (even one it shares
+        // with another row from before) is no rename.
+        for (int i = 0; i < users.size() && newName != users[target].name; ++i) {
+            if (i != target && users[i].name == newName)
+                return newName + u"用户名已存在!"_s;
+        }
+        const QString refusal = checkAdministratorKept(
+            [&](QList<Entry>& after) {
+                after[target] = {newName, rights};
+            },
+            newName.isEmpty() && IsAdministratorRights(rights)
+                ? oldName + u"是唯一的管理员，用户名不能为空!"_s
+                : oldName + u"是唯一的管理员，不能取消其管理员权限!"_s);
+        if (!refusal.isEmpty())
+            return refusal;
+        db::Recordset rs(m_connection, kTable);
+        for (int i = 0; i < target; ++i)
+            rs.moveNext();
+        rs.setValue(u"用户名"_s, newName);
+        rs.setValue(u"权限"_s, rights);
+        rs.update();
+        rs.close();
+        return {};
+    });
 }
 
 QString CUserAccounts::DeleteUser(const QString& name, int row)
 {
-    db::Transaction transaction(m_connection);
-    m_connection.backend().lockTableForWrites(u"用户密码"_s);
-    const QList<Entry> users = Users();
-    const int target = RowOf(users, name, row);
-    const QString refusal =
-        target < 0 ? QString()
-                   : checkAdministratorKept([&](QList<Entry>& after) { after.removeAt(target); },
-                                            name + u"是唯一的管理员，不能删除!"_s);
-    if (!refusal.isEmpty())
-        return refusal;
-    if (target < 0)
-        return name + u"用户名不存在!"_s;
-    db::Recordset rs(m_connection, kTable);
-    for (int i = 0; i < target; ++i)
-        rs.moveNext();
-    rs.deleteCurrent();
-    rs.close();
-    transaction.commit();
-    return {};
+    return SaveTransaction(m_connection, CBooks::Untouched, [&]() -> QString {
+        m_connection.backend().lockTableForWrites(u"用户密码"_s);
+        const QList<Entry> users = Users();
+        const int target = RowOf(users, name, row);
+        const QString refusal =
+            target < 0
+                ? QString()
+                : checkAdministratorKept([&](QList<Entry>& after) { after.removeAt(target); },
+                                         name + u"是唯一的管理员，不能删除!"_s);
+        if (!refusal.isEmpty())
+            return refusal;
+        if (target < 0)
+            return name + u"用户名不存在!"_s;
+        db::Recordset rs(m_connection, kTable);
+        for (int i = 0; i < target; ++i)
+            rs.moveNext();
+        rs.deleteCurrent();
+        rs.close();
+        return {};
+    });
 }
 
 QString CUserAccounts::SaveUser(const QString& typedName, int rights, int row)

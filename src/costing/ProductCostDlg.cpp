@@ -661,7 +661,7 @@ void CProductCostDlg::OnAddProduct()
     QStringList stored;
     const bool done = RunGuarded(this, [&] {
         db::Connection& connection = *theApp.m_pConnection;
-        SaveTransaction(connection, [&] {
+        SaveTransaction(connection, CBooks::Moved, [&] {
             refusal.clear();
             db::Recordset same(connection, u"SELECT 产品类别 FROM 产品 WHERE 产品名称=?"_s,
                                {fields.name});

@@ -1,42 +1,18 @@
 #pragma once
 
+#include "core/SaveTransaction.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
 #include <QVector>
 
-// How a transaction stands to the year-end's carry-forward, which sums the older stock movements
-// into openings and then deletes them with the settled documents, in statements of its own. A
-// save that moves stock or money takes the books' lock shared as its transaction opens, the
-// carry-forward takes it alone: the carry-forward waits for every such save that is open and
-// holds back every one that opens after it, so a save is either carried into the openings or
-// comes after them, never lost between the sum and the delete. Saves never wait for each other
-// on it.
-enum class CBooks {
-    Untouched,     // writes nothing the carry-forward sums or deletes
-    Moved,         // moves stock or money
-    CarriedForward // the carry-forward itself
-};
-
-// Inside a transaction: orders it with the year-end as books says (until it ends).
-void LockBooks(db::Connection& connection, CBooks books);
-
-// A save's transaction, ordered with the year-end as books says from the moment it opens, before
-// it reads anything it writes; rolled back unless committed. Guards nest as db::Transaction's.
-class CSaveTransaction
-{
-public:
-    CSaveTransaction(db::Connection& connection, CBooks books);
-    void commit() { m_transaction.commit(); }
-
-private:
-    db::Transaction m_transaction;
-};
-
 // The rows a save writes that other workstations' saves write too. Every save takes them in one
-// order, whatever it is: the products by code, then the documents' headers, then their lines,
-// then the ledger's balance row; each table's rows by key. Two saves that share rows then wait
-// for each other, never for each other crosswise (which the server would end by failing one).
+// order, whatever it is: the books' lock as its transaction opens (CSaveTransaction), the
+// products by code, then the documents' headers, then their lines, then the ledger's balance
+// row; each table's rows by key; last the operation log's row, which never waits: a row another
+// save holds is passed over (AppendOperationLog), so wherever a save writes its log line, it
+// waits there for nothing. Two saves that share rows then wait for each other, never for each
+// other crosswise (which the server would end by failing one).
 struct CSaveLocks
 {
     struct CRows

@@ -112,7 +112,7 @@ struct CLedgerPostingResult
 // relative statement (x = x + delta, so postings of several workstations all count), the
 // optional texts go into the balance row, and the optional journal row is appended.
 //
-// Runs inside the caller's db::Transaction and neither opens nor commits one; shows nothing.
+// Runs inside the caller's save transaction and neither opens nor commits one; shows nothing.
 // A table without a balance row gets one first (all 0, "合计项", "初始化", "现金"). Every
 // failure throws db::DbError: the caller's transaction then rolls the whole save back.
 CLedgerPostingResult PostLedger(const CPostingContext& context, const CLedgerPosting& posting);

@@ -245,18 +245,12 @@ bool WriteBackInTransaction(db::Connection& connection, CBooks books, CReport& r
     return true;
 }
 
-bool WriteBackInTransaction(db::Connection& connection, CReport& report,
-                            const std::function<void()>& write, const std::function<void()>& apply)
-{
-    return WriteBackInTransaction(connection, CBooks::Untouched, report, write, apply);
-}
-
-bool WriteBackGrid(db::Connection& connection, const db::BoundStatement& statement,
+bool WriteBackGrid(db::Connection& connection, CBooks books, const db::BoundStatement& statement,
                    const CWriteBackOptions& options, GridRows& rows, CFilledRecords& filled,
                    CReport& report, const ProgressFn& progress)
 {
     CGridWriteBack writer(connection, statement, options);
     return WriteBackInTransaction(
-        connection, report, [&] { writer.Write(rows, filled, progress); },
+        connection, books, report, [&] { writer.Write(rows, filled, progress); },
         [&] { writer.Apply(rows, filled); });
 }

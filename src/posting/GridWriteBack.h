@@ -108,10 +108,7 @@ class CReport;
 // caller.
 bool WriteBackInTransaction(db::Connection& connection, CBooks books, CReport& report,
                             const std::function<void()>& write, const std::function<void()>& apply);
-// The same for a write-back that moves neither stock nor money.
-bool WriteBackInTransaction(db::Connection& connection, CReport& report,
-                            const std::function<void()>& write, const std::function<void()>& apply);
 // The same for one grid written back to the table of statement.
-bool WriteBackGrid(db::Connection& connection, const db::BoundStatement& statement,
+bool WriteBackGrid(db::Connection& connection, CBooks books, const db::BoundStatement& statement,
                    const CWriteBackOptions& options, GridRows& rows, CFilledRecords& filled,
                    CReport& report, const ProgressFn& progress = {});

@@ -105,12 +105,23 @@ bool PartnerExists(db::Connection& connection, const CPartnerColumns& partner, c
                                 {QVariant(name)}) > 0;
 }
 
-void AddPartnerName(db::Connection& connection, const CPartnerColumns& partner, const QString& name)
+bool AddPartnerName(db::Connection& connection, const CPartnerColumns& partner, const QString& name,
+                    const QVector<QPair<QString, QVariant>>& also)
 {
+    if (PartnerExists(connection, partner, name))
+        return false;
+    // Held against other workstations' writes until the transaction ends: one that adds the same
+    // name at the same moment waits here, then finds the row this one added.
+    connection.backend().lockTableForWrites(partner.table);
+    if (PartnerExists(connection, partner, name))
+        return false;
     db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(partner.table));
     rs.addNew();
+    for (const auto& [column, value] : also)
+        rs.setValue(column, value);
     rs.setValue(partner.nameColumn, textrules::CutToColumn(rs.fieldInfo(partner.nameColumn), name));
     rs.update();
+    return true;
 }
 
 void ApplyPendingLineWrites(db::Connection& connection, const QVector<CPendingLineWrites>& writes)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 namespace db {
@@ -27,9 +29,12 @@ int MovePartnerFigure(db::Connection& connection, const CPartnerColumns& partner
 
 // Whether a partner of that name exists.
 bool PartnerExists(db::Connection& connection, const CPartnerColumns& partner, const QString& name);
-// Adds a partner row holding only its name.
-void AddPartnerName(db::Connection& connection, const CPartnerColumns& partner,
-                    const QString& name);
+// Inside a transaction: adds a partner row holding its name (and the values of also, by
+// column), unless a partner of that name is there. Two workstations adding the same new partner
+// at once add one row: the second waits for the first and finds its row. False when the name was
+// there.
+bool AddPartnerName(db::Connection& connection, const CPartnerColumns& partner, const QString& name,
+                    const QVector<QPair<QString, QVariant>>& also = {});
 
 // What accepting a line in the line editor does to the partner and the staff member, kept with
 // the line until the document is saved.

@@ -29,12 +29,6 @@ CSaveResult RunSave(db::Connection& connection, CSavePhases& phases, const AskFn
     return result;
 }
 
-bool RunsAgain(db::Connection& connection, const db::DbError& error, int attempt)
-{
-    return error.conflict() && attempt < kSaveAttempts &&
-           connection.backend().transactionDepth() == 0;
-}
-
 CReport CheckSave(CSavePhases& phases)
 {
     return Guarded([&](CReport& report) { phases.Check(report); });

@@ -11,8 +11,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <type_traits>
-
 // What a save hands back to its dialog.
 struct CSaveResult
 {
@@ -35,48 +33,6 @@ template <typename Step> CReport Guarded(Step&& step)
     return report;
 }
 
-// How many times in all a save's transaction runs when the server keeps failing it for another
-// workstation's work at the same moment.
-constexpr int kSaveAttempts = 4;
-// Whether a transaction that failed with error on its attempt (counted from 1) runs again: the
-// server failed it as a deadlock's victim or for a change made meanwhile, it was the outer
-// transaction (nothing of it stays), and attempts are left.
-bool RunsAgain(db::Connection& connection, const db::DbError& error, int attempt);
-
-// Runs write in a transaction of its own, ordered with the year-end as books says: committed
-// when write returns, rolled back when it throws. When the server fails the transaction as a
-// deadlock's victim or for a change made meanwhile, write runs again whole in a new transaction
-// (reading its rows again), up to kSaveAttempts times in all, before the failure goes on to the
-// caller; a clerk's save is never lost to another's. write keeps nothing of an attempt that rolled
-// back. What write returns comes back from the attempt that committed.
-template <typename Write>
-auto SaveTransaction(db::Connection& connection, CBooks books, Write&& write) -> decltype(write())
-{
-    for (int attempt = 1;; ++attempt) {
-        try {
-            CSaveTransaction transaction(connection, books);
-            if constexpr (std::is_void_v<decltype(write())>) {
-                write();
-                transaction.commit();
-                return;
-            } else {
-                auto result = write();
-                transaction.commit();
-                return result;
-            }
-        } catch (const db::DbError& error) {
-            if (!RunsAgain(connection, error, attempt))
-                throw;
-        }
-    }
-}
-// The same for a write that moves neither stock nor money.
-template <typename Write>
-auto SaveTransaction(db::Connection& connection, Write&& write) -> decltype(write())
-{
-    return SaveTransaction(connection, CBooks::Untouched, write);
-}
-
 // A clerk's save in a transaction of its own, run again as SaveTransaction runs it. A refusal
 // thrown inside rolls it back, ends it and goes into report: false. A data-layer error goes on to
 // the caller (a list's own save shows it).
@@ -90,12 +46,6 @@ bool RefusableTransaction(db::Connection& connection, CBooks books, CReport& rep
         return false;
     }
     return true;
-}
-// The same for a write that moves neither stock nor money.
-template <typename Write>
-bool RefusableTransaction(db::Connection& connection, CReport& report, Write&& write)
-{
-    return RefusableTransaction(connection, CBooks::Untouched, report, write);
 }
 
 // The three phases of a save, each written by its saver. RunSave calls them in order; no message

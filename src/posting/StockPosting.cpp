@@ -369,6 +369,6 @@ int RestoreMarkedStock(db::Connection& connection, const QString& marker)
                            u"备注=REPLACE(备注,?,'') WHERE "_s,
                            {marker}) +
         textrules::LikePrefix(u"备注"_s, marker);
-    return SaveTransaction(connection,
+    return SaveTransaction(connection, CBooks::Moved,
                            [&] { return connection.execute(statement.sql, statement.values); });
 }

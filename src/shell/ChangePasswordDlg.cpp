@@ -2,6 +2,7 @@
 
 #include "core/Login.h"
 #include "core/MervantaApp.h"
+#include "core/SaveTransaction.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/MessageBox.h"
 #include "ui_ChangePasswordDlg.h"
@@ -75,9 +76,9 @@ void CChangePasswordDlg::OnOK()
             m_ui->editNew->setFocus();
             return;
         }
-        db::Transaction transaction(connection);
-        ChangePassword(connection, theApp.m_strOperator, m_strNewPassword);
-        transaction.commit();
+        SaveTransaction(connection, CBooks::Untouched, [&] {
+            ChangePassword(connection, theApp.m_strOperator, m_strNewPassword);
+        });
     } catch (const db::DbError& e) {
         ui::MessageBox::info(this, e.description());
         return;

@@ -5,6 +5,7 @@
 #include "core/MervantaApp.h"
 #include "core/NetworkMode.h"
 #include "core/ProgramFolder.h"
+#include "core/SaveTransaction.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Warehouses.h"
 #include "platform/db/Connection.h"
@@ -280,9 +281,9 @@ int CMervantaApp::ExitInstance()
     if (m_pConnection && m_pConnection->isOpen()) {
         // Whatever happens to the mark, the connection is closed and the program ends.
         try {
-            db::Transaction transaction(*m_pConnection);
-            MarkOperatorOffline(*m_pConnection, m_strOperator, u"离线1"_s);
-            transaction.commit();
+            SaveTransaction(*m_pConnection, CBooks::Untouched, [&] {
+                MarkOperatorOffline(*m_pConnection, m_strOperator, u"离线1"_s);
+            });
         } catch (const db::DbError&) {
         }
         m_pConnection->close();

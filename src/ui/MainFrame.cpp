@@ -11,6 +11,7 @@
 #include "core/ProgramFolder.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "core/SaveTransaction.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DesktopFiles.h"
 #include "platform/ui/MessageBox.h"
@@ -345,7 +346,9 @@ void CMainFrame::OnExit()
     db::Connection* connection = m_env.connection ? m_env.connection() : nullptr;
     if (connection && connection->isOpen()) {
         try {
-            MarkOperatorOffline(*connection, m_env.operatorName, u"离线"_s);
+            SaveTransaction(*connection, CBooks::Untouched, [&] {
+                MarkOperatorOffline(*connection, m_env.operatorName, u"离线"_s);
+            });
         } catch (const db::DbError& e) {
             // The program ends anyway; the operator learns why the mark may be missing.
             ui::MessageBox::info(this, e.description());

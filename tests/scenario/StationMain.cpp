@@ -14,6 +14,7 @@
 #include "documents/rules/Settlement.h"
 #include "finance/rules/CashLedgerRules.h"
 #include "inventory/rules/StockSlipSaver.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
@@ -251,6 +252,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", e.description().toUtf8().constData());
         return 2;
     }
+    // Every write of a save runs inside the save runner's attempt: one outside fails at once.
+    connection->backend().requireRuns(true);
     CStation station(*connection, seed, option(u"--folder"_s));
     std::fputs("ready\n", stdout);
     std::fflush(stdout);

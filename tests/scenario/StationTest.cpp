@@ -174,6 +174,19 @@ protected:
         return found;
     }
 
+    // Every document whole or absent, and as many of each kind as the saves reported.
+    void expectWholeAsReported(const CMoved& moved)
+    {
+        const CFound found = expectWholeOrAbsent();
+        EXPECT_EQ(found.receipts, moved.saves.value(u"receipt"_s));
+        EXPECT_EQ(found.cashSales, moved.saves.value(u"sale"_s));
+        EXPECT_EQ(found.creditSales, moved.saves.value(u"credit"_s));
+        EXPECT_EQ(found.slipsIn, moved.saves.value(u"slipin"_s));
+        EXPECT_EQ(found.slipsOut, moved.saves.value(u"slipout"_s));
+        EXPECT_EQ(found.entries, moved.saves.value(u"ledger"_s));
+        EXPECT_EQ(found.settlements, moved.saves.value(u"settle"_s));
+    }
+
     static QString stderrOf(QProcess& station)
     {
         const QString text = QString::fromUtf8(station.readAllStandardError()).trimmed();
@@ -366,14 +379,7 @@ TEST_P(StationTest, FourWorkstationsAtOnceCountEverySuccessfulSave)
     }
     std::printf("%lld saves reported a message and left nothing\n%s\n", qlonglong(failures.size()),
                 failures.join(u'\n').toUtf8().constData());
-    const CFound found = expectWholeOrAbsent();
-    EXPECT_EQ(found.receipts, moved.saves.value(u"receipt"_s));
-    EXPECT_EQ(found.cashSales, moved.saves.value(u"sale"_s));
-    EXPECT_EQ(found.creditSales, moved.saves.value(u"credit"_s));
-    EXPECT_EQ(found.slipsIn, moved.saves.value(u"slipin"_s));
-    EXPECT_EQ(found.slipsOut, moved.saves.value(u"slipout"_s));
-    EXPECT_EQ(found.entries, moved.saves.value(u"ledger"_s));
-    EXPECT_EQ(found.settlements, moved.saves.value(u"settle"_s));
+    expectWholeAsReported(moved);
 
     const QString balanceRow = u" FROM 收支明细表 WHERE 序号=(SELECT MIN(序号) FROM 收支明细表)"_s;
     EXPECT_DOUBLE_EQ(number(u"SELECT 现金"_s + balanceRow), kStationOpeningCash + moved.cash);
@@ -432,6 +438,58 @@ TEST_P(StationTest, SaveWaitingForALockEndsInAMessage)
     EXPECT_EQ(found.receipts + found.cashSales + found.creditSales + found.slipsIn +
                   found.slipsOut + found.entries + found.settlements,
               4);
+}
+
+// Three workstations saving at once on books whose operation log holds thousands of rows older
+// than a week, for a few seeds (fixed ones and the day's): no save fails for another's log line
+// (a row two saves overwrite at once, a deadlock), the log keeps its size, and every figure is
+// what the saves reported moved.
+TEST_P(StationTest, ThreeWorkstationsOnAWeekOldLogNeverFailForTheLog)
+{
+    if (!ready())
+        return;
+    constexpr int kOldRows = 3000;
+    {
+        // Dated a month before the stations' clock.
+        db::Transaction transaction(conn());
+        for (int i = 0; i < kOldRows; ++i)
+            conn().execute(u"INSERT INTO 操作记录 (日期, 操作员, 操作模块, 操作内容) VALUES (?, "
+                           "'旧', '旧', ?)"_s,
+                           {QDateTime(QDate(2012, 4, 1), QTime(8, 0)), QString::number(i)});
+        transaction.commit();
+    }
+    constexpr int kStations = 3;
+    constexpr int kSaves = 40;
+    std::vector<quint32> seeds = {11, 2027, 90001};
+    seeds.push_back(quint32(QDate::currentDate().toJulianDay()));
+    CMoved moved;
+    for (const quint32 seed : seeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::unique_ptr<QProcess>> stations;
+        for (int i = 0; i < kStations; ++i) {
+            stations.push_back(std::make_unique<QProcess>());
+            stations.back()->start(QStringLiteral(SCENARIO_STATION),
+                                   stationArguments(seed * kStations + quint32(i), kSaves));
+        }
+        QStringList failures;
+        for (auto& station : stations) {
+            ASSERT_TRUE(station->waitForFinished(120000)) << "a workstation still waits";
+            EXPECT_EQ(station->exitCode(), 0) << station->readAllStandardError().data();
+            addReported(QString::fromUtf8(station->readAllStandardOutput()), moved, failures);
+        }
+        for (const QString& failure : std::as_const(failures)) {
+            for (const QString& told : {db::ChangedMeanwhileText(), u"此行已被其他用户修改"_s,
+                                        u"deadlock"_s, u"死锁"_s, db::WriteOutsideSaveText()})
+                EXPECT_FALSE(failure.contains(told)) << failure.toStdString();
+        }
+        // Old rows enough for every save: each took one of its own, none was added.
+        EXPECT_EQ(rows(u"操作记录"_s), kOldRows);
+        expectWholeAsReported(moved);
+        if (HasFailure())
+            return;
+    }
+    // Each logged save overwrote an old row of its own: as many new rows as saves that log.
+    EXPECT_GT(rows(u"操作记录 WHERE 操作员<>'旧'"_s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StationTest, allEngines(), EngineParamName());

@@ -9,6 +9,7 @@
 #include "inventory/rules/YearEndStock.h"
 #include "masterdata/rules/CatalogSaver.h"
 #include "masterdata/rules/PartnerSaver.h"
+#include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
 #include "posting/CashLedger.h"
 #include "posting/StaleScreen.h"
@@ -107,6 +108,8 @@ protected:
         users.AddUser(u"王五"_s, 1);
         for (CStation* s : {&m_a, &m_b}) {
             s->connection = other();
+            // Every write of a press runs inside the save runner's attempt: one outside fails.
+            s->connection->backend().requireRuns(true);
             s->context = contextFor(*s->connection);
         }
         m_opening = ledgerBalances();
@@ -818,7 +821,8 @@ protected:
             // Saves that share rows wait for each other; the server never fails one of them for
             // the other's work (a deadlock, a change made meanwhile) so that the clerk hears of it.
             for (const QString& told : pressed.report.Texts()) {
-                if (told.contains(db::LockWaitText()) || told.contains(db::ChangedMeanwhileText()))
+                if (told.contains(db::LockWaitText()) || told.contains(db::ChangedMeanwhileText()) ||
+                    told.contains(db::WriteOutsideSaveText()))
                     m_clerkTold << who + u": "_s + told;
             }
             for (size_t a = 0; a < m_corrected.values.size(); ++a)

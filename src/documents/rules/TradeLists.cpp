@@ -271,7 +271,7 @@ CReport SaveTradeRows(const CPostingContext& context, CTradeMode mode, GridRows 
         options.skipFields = QStringList{u"图片"_s} + kFigureFields;
         CGridWriteBack writer(context.Db(), TradeLinesStatement(context, mode), options);
         WriteBackInTransaction(
-            context.Db(), report,
+            context.Db(), CBooks::Moved, report,
             [&] {
                 writer.Write(rows, filled);
                 WriteLineAmounts(context.Db(), TradeModeInfo(mode).table, rows);

@@ -223,7 +223,7 @@ bool SaveInventoryRows(const CPostingContext& context, const db::BoundStatement&
 {
     CGridWriteBack writer(context.Db(), statement, InventoryWriteBackOptions());
     return WriteBackInTransaction(
-        context.Db(), report,
+        context.Db(), CBooks::Moved, report,
         [&] {
             const QVariantList restock = countsEdited(rows, filled);
             writer.Write(rows, filled, progress);

@@ -554,7 +554,7 @@ bool AddToProductionPlan(const CPostingContext& context, qint64 product, const Q
     if (plan < 1)
         return false;
     db::Connection& connection = context.Db();
-    return SaveTransaction(connection, [&] {
+    return SaveTransaction(connection, CBooks::Untouched, [&] {
         QString name;
         QString order;
         {
@@ -638,7 +638,7 @@ bool SaveMovementRows(const CPostingContext& context, const db::BoundStatement& 
     CWriteBackOptions options;
     options.addRows = false;
     options.emptyKeeps = true;
-    return WriteBackGrid(context.Db(), statement, options, rows, filled, report);
+    return WriteBackGrid(context.Db(), CBooks::Moved, statement, options, rows, filled, report);
 }
 
 bool DeleteMovement(db::Connection& connection, const QString& key)

@@ -91,7 +91,7 @@ RunStockStatistics(const CStatisticsRun& run, CReport& report)
     const QVariantList sumValues{from, to, from, to, from, to, from, from, to};
 
     QVector<std::optional<CStatisticsCells>> cells(run.rows.size());
-    const bool written = RefusableTransaction(connection, report, [&] {
+    const bool written = RefusableTransaction(connection, CBooks::Moved, report, [&] {
         cells.fill(std::nullopt);
         QHash<qint64, CSums> figures;
         for (const QVariantList& row : QueryRows(b, sums, sumValues)) {

@@ -365,7 +365,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
         }
     }
 
-    SaveTransaction(m_connection, [&] {
+    SaveTransaction(m_connection, CBooks::Moved, [&] {
         stored.clear(); // a write run again keeps nothing of an attempt that rolled back
         for (int r = 0; r < rows.size(); ++r) {
             if (progress)
@@ -523,7 +523,7 @@ QStringList CCatalogSaver::AddProduct(const CProductFields& fields, const QStrin
                                       const QString& picturePath)
 {
     const QByteArray picture = pictureToStore(picturePath);
-    QStringList row = SaveTransaction(m_connection, [&] {
+    QStringList row = SaveTransaction(m_connection, CBooks::Moved, [&] {
         db::Recordset rs(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
         rs.addNew();
         putFields(rs, fields, nullptr, nullptr);
@@ -543,7 +543,7 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
 {
     const QByteArray picture = pictureToStore(picturePath);
     const std::optional<QStringList> row =
-        SaveTransaction(m_connection, [&]() -> std::optional<QStringList> {
+        SaveTransaction(m_connection, CBooks::Moved, [&]() -> std::optional<QStringList> {
             // Held until the save ends: what is compared with the row stays what is written over.
             if (isCode(shown.value(1)) && IsKeyValue(double(shown.value(1).trimmed().toLongLong())))
                 m_connection.backend().lockRowsForWrites(u"产品"_s, u"产品编码"_s,
@@ -577,7 +577,7 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
 
 bool CCatalogSaver::DeleteProduct(const QString& code)
 {
-    const bool deleted = SaveTransaction(m_connection, [&] {
+    const bool deleted = SaveTransaction(m_connection, CBooks::Moved, [&] {
         db::Recordset rs = productOfCode(code);
         if (rs.isEmpty())
             return false;
@@ -593,7 +593,7 @@ bool CCatalogSaver::DeleteProduct(const QString& code)
 int CCatalogSaver::DeleteListed(const db::BoundStatement& listStatement)
 {
     // The list forgets the deleted rows once the delete is stored.
-    const QStringList deleted = SaveTransaction(m_connection, [&] {
+    const QStringList deleted = SaveTransaction(m_connection, CBooks::Moved, [&] {
         QStringList codes;
         db::Recordset rs(m_connection, listStatement.sql, listStatement.values);
         rs.moveFirst();
@@ -631,7 +631,7 @@ QStringList CCatalogSaver::Renumber(const db::BoundStatement& listStatement, int
                                     const std::function<void(int)>& progress)
 {
     const qsizetype unmatchedBefore = unmatched ? unmatched->size() : 0;
-    return SaveTransaction(m_connection, [&] {
+    return SaveTransaction(m_connection, CBooks::Moved, [&] {
         // A write run again tells only its own rows.
         if (unmatched)
             unmatched->resize(unmatchedBefore);
@@ -666,7 +666,7 @@ QString CCatalogSaver::PlanName(const QString& name, const QString& model)
 
 QString CCatalogSaver::AddToPlan(const QString& code)
 {
-    return SaveTransaction(m_connection, [&] {
+    return SaveTransaction(m_connection, CBooks::Untouched, [&] {
         db::Recordset product = productOfCode(code);
         if (product.isEmpty())
             return QString();

@@ -212,7 +212,7 @@ bool writeBack(db::Connection& connection, const QString& table, GridRows& rows,
     options.addRows = addRows;
     options.skipFields = {u"图片"_s};
     // The rows learn their keys only once they are stored for good.
-    return WriteBackGrid(connection, u"SELECT * FROM "_s + table, options, rows, filled, report,
+    return WriteBackGrid(connection, CBooks::Untouched, u"SELECT * FROM "_s + table, options, rows, filled, report,
                          progress);
 }
 
@@ -242,7 +242,7 @@ bool DeletePartnerRecord(db::Connection& connection, const QString& table, const
     const QString wanted = textrules::TrimmedRight(key);
     if (wanted.isEmpty())
         return false;
-    return SaveTransaction(connection, [&] {
+    return SaveTransaction(connection, CBooks::Untouched, [&] {
         db::Recordset rs(connection, u"SELECT * FROM "_s + table);
         const auto positions = keyPositions(rs);
         const auto found = positions.constFind(wanted);
@@ -294,7 +294,7 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
     if (!info || info->balanceColumn.isEmpty())
         return;
     QVector<QPair<int, QString>> results;
-    SaveTransaction(connection, [&] {
+    SaveTransaction(connection, CBooks::Moved, [&] {
         results.clear(); // a write run again keeps nothing of an attempt that rolled back
         const QHash<QString, double> sums = OwedByPartner(connection, info->documentKind, from, to);
         db::Recordset rs(connection, u"SELECT * FROM "_s + table);

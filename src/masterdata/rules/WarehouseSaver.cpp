@@ -84,7 +84,7 @@ bool SaveTableGridRows(const CPostingContext& context, const db::BoundStatement&
 
     CWriteBackOptions options;
     options.trim = trim;
-    return WriteBackGrid(context.Db(), statement, options, rows, filled, report);
+    return WriteBackGrid(context.Db(), CBooks::Untouched, statement, options, rows, filled, report);
 }
 
 bool DeleteWarehouse(db::Connection& connection, const QString& key)
@@ -92,7 +92,7 @@ bool DeleteWarehouse(db::Connection& connection, const QString& key)
     const QString wanted = key.trimmed();
     if (wanted.isEmpty())
         return false;
-    return SaveTransaction(connection, [&] {
+    return SaveTransaction(connection, CBooks::Untouched, [&] {
         db::Recordset rs(connection, u"SELECT * FROM 仓库"_s);
         int index = -1;
         for (; !rs.isEOF(); rs.moveNext()) {
@@ -123,7 +123,7 @@ bool DeleteWarehouse(db::Connection& connection, const QString& key)
 
 int FillWarehouseProducts(db::Connection& connection, const QString& code, const QString& name)
 {
-    return SaveTransaction(connection, [&] {
+    return SaveTransaction(connection, CBooks::Untouched, [&] {
         // Any warehouse's row counts: a product is listed in one warehouse only.
         QSet<qlonglong> listed;
         {

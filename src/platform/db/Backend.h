@@ -239,12 +239,26 @@ public:
                                    const QVariantList& /*keys*/)
     {
     }
+    // Appended to a SELECT that reads one row to write it: the row is held until the
+    // transaction ends, and a row another transaction holds is passed over, never waited for
+    // (each of many workstations gets a row of its own). SQLite's write transaction already
+    // excludes every other writer: nothing.
+    virtual QString takeFreeRowsClause() const { return {}; }
     // Inside a transaction: takes the program's lock of that number until the transaction ends,
     // shared with the other transactions that take it shared, or alone. What it guards is the
     // caller's to say. SQLite's write transaction already excludes every other writer.
     virtual void lockUntilTransactionEnds(int /*lock*/, bool /*alone*/) {}
 
+    // --- the tests' check that every write runs in the program's save runner: once a test
+    // requires it, a statement that writes (execute, insert) fails at once with a DbError unless
+    // the runner holds a run open on this session (openRun .. closeRun around each attempt).
+    void requireRuns(bool required) { m_runsRequired = required; }
+    void openRun() { ++m_runs; }
+    void closeRun() { --m_runs; }
+
 protected:
+    // Throws when runs are required and none is open (the backends' execute and insert).
+    void checkWriteInRun() const;
     // The outer transaction; the levels inside it are savepoints, which both engines write alike.
     virtual void beginTransaction() = 0;
     virtual void commitTransaction() = 0;
@@ -273,6 +287,8 @@ private:
     void rollbackLevel(int level);
 
     int m_depth = 0;
+    bool m_runsRequired = false;
+    int m_runs = 0;
     std::function<void()> m_reconnected;
     QHash<QString, TranslatedStatement> m_translations[2]; // without, with the leading key
     QHash<QString, QVector<FieldInfo>> m_fields;

@@ -410,6 +410,12 @@ void Backend::schemaChanged()
     forgetSchema();
 }
 
+void Backend::checkWriteInRun() const
+{
+    if (m_runsRequired && m_runs == 0)
+        throw DbError(WriteOutsideSaveText());
+}
+
 int Backend::openTransaction()
 {
     const int level = m_depth + 1;

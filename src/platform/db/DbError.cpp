@@ -169,6 +169,11 @@ QString ChangedMeanwhileText()
     return QStringLiteral("其他工作站同时修改了这些数据，这次操作没有完成，请重新操作。");
 }
 
+QString WriteOutsideSaveText()
+{
+    return QStringLiteral("写入不在保存的事务中。");
+}
+
 bool IsConnectionState(const QByteArray& sqlState)
 {
     // 57P01 ended by the administrator (or a fast shutdown), 57P02 by a crash of another

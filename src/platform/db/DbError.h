@@ -79,6 +79,9 @@ DbError ServerUnreachableError(const QString& host);
 DbError ServerStartingError(const QString& host);
 // Another workstation changed the rows a transaction read since it began (serialization).
 QString ChangedMeanwhileText();
+// A write outside the save runner's attempt, where a test requires every write inside one
+// (Backend::requireRuns).
+QString WriteOutsideSaveText();
 
 // Whether the server's SQLSTATE means the session ended: the administrator or a shutdown ended
 // it, the server could not take it, or the connection itself failed (class 08).

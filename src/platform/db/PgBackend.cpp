@@ -1035,6 +1035,7 @@ void PgBackend::prepare(const QString& sql, int values, Marks marks)
 
 int PgBackend::execute(const QString& sql, const QVariantList& params, Marks marks)
 {
+    checkWriteInRun();
     const StatementClock clock(*this);
     screen(sql, params, marks);
     ResultPtr r = statement(sql, params, marks);
@@ -1044,6 +1045,7 @@ int PgBackend::execute(const QString& sql, const QVariantList& params, Marks mar
 int PgBackend::insert(const QString& table, const QString& sql, const QVariantList& params,
                       Marks marks)
 {
+    checkWriteInRun();
     ResultPtr r = statement(sql + u" RETURNING "_s + insertionKey(table), params, marks);
     const int rows = PQntuples(r.get());
     if (rows > 0)
@@ -2051,6 +2053,11 @@ void PgBackend::lockForUpgrade()
 void PgBackend::lockTableForWrites(const QString& table)
 {
     execute(u"LOCK TABLE "_s + quoteIdentifier(table) + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+}
+
+QString PgBackend::takeFreeRowsClause() const
+{
+    return u" FOR UPDATE SKIP LOCKED"_s;
 }
 
 void PgBackend::lockRowsForWrites(const QString& table, const QString& keyColumn,

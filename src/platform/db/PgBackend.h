@@ -87,6 +87,7 @@ public:
     void lockForUpgrade() override;
     void unlockForUpgrade() override;
     void lockTableForWrites(const QString& table) override;
+    QString takeFreeRowsClause() const override;
     void lockRowsForWrites(const QString& table, const QString& keyColumn,
                            const QVariantList& keys) override;
     void lockUntilTransactionEnds(int lock, bool alone) override;

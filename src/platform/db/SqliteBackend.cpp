@@ -680,6 +680,7 @@ void SqliteBackend::bind(Prepared& prepared, const QVariantList& params, const Q
 int SqliteBackend::execute(const QString& sql, const QVariantList& params, Marks)
 {
     requireOpen();
+    checkWriteInRun();
     if (sqlite3_get_autocommit(m_db))
         forgetCancel();
     // One statement: a text that holds a second one is refused before anything runs.

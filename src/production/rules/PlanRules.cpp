@@ -253,7 +253,7 @@ void ClearPlanRows(const CPostingContext& context, const QString& table, const Q
     const QString sql = u"UPDATE "_s + b.quoteIdentifier(table) + u" SET "_s + sets.join(u", "_s) +
                         u" WHERE "_s + b.quoteIdentifier(shape.fieldInfo(0).name) + u" IN ("_s +
                         db::InListMarks() + u')';
-    SaveTransaction(connection, [&] {
+    SaveTransaction(connection, CBooks::Untouched, [&] {
         for (const QVariantList& portion : db::InListPortions(listed))
             b.execute(sql, portion);
     });
@@ -266,7 +266,7 @@ void DeletePlanRow(const CPostingContext& context, const QString& table, const Q
     db::Connection& connection = context.Db();
     db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
     db::Backend& b = connection.backend();
-    SaveTransaction(connection, [&] {
+    SaveTransaction(connection, CBooks::Untouched, [&] {
         b.execute(u"DELETE FROM "_s + b.quoteIdentifier(table) + u" WHERE "_s +
                       b.quoteIdentifier(shape.fieldInfo(0).name) + u"=?"_s,
                   {key.trimmed().toLongLong()});
@@ -314,7 +314,7 @@ bool SavePlanGrid(const CPostingContext& context, const QString& table,
     options.skipFields = {kPicture};
     CGridWriteBack writeBack(connection, statement, options);
     return WriteBackInTransaction(
-        connection, report,
+        connection, CBooks::Untouched, report,
         [&] {
             // The list shows a stored 0 empty: compare with what the list showed.
             GridRows compared = rows;

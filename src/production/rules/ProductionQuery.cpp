@@ -186,7 +186,7 @@ int FillLineCustomers(db::Connection& connection, const QString& orderCode, cons
 {
     if (customer.isEmpty())
         return 0;
-    return SaveTransaction(connection, [&] {
+    return SaveTransaction(connection, CBooks::Untouched, [&] {
         int changed = 0;
         const db::BoundStatement lines = OrderLinesQuery(orderCode);
         db::Recordset rs(connection, lines.sql, lines.values);

@@ -34,7 +34,7 @@ bool writeRows(const CPostingContext& context, const db::BoundStatement& stateme
 {
     CReport notices;
     QVector<QPair<QString, QVector<QVariant>>> stored;
-    const bool written = RefusableTransaction(context.Db(), report, [&] {
+    const bool written = RefusableTransaction(context.Db(), CBooks::Untouched, report, [&] {
         notices = CReport();
         stored.clear();
         AppendOperationLog(context.Db(), context.now, context.operatorName, kModule, kind.logText);
@@ -141,7 +141,7 @@ bool DeleteProductionOrder(const CPostingContext& context, const QString& code, 
     }
     bool ok = false;
     const qint64 number = wanted.trimmed().toLongLong(&ok);
-    SaveTransaction(context.Db(), [&] {
+    SaveTransaction(context.Db(), CBooks::Untouched, [&] {
         AppendOperationLog(context.Db(), context.now, context.operatorName, kModule,
                            u"删除订单:"_s + code);
         // An order code that is no key names no order and no lines.

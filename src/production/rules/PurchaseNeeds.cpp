@@ -194,7 +194,7 @@ bool SaveOrderAndLineLists(const CPostingContext& context, const db::BoundStatem
     CGridWriteBack orders(connection, orderStatement, options);
     CGridWriteBack lines(connection, lineStatement, options);
     return WriteBackInTransaction(
-        connection, report,
+        connection, CBooks::Untouched, report,
         [&] {
             orders.Write(orderRows, orderFilled);
             lines.Write(lineRows, lineFilled);
@@ -396,53 +396,56 @@ int GeneratePurchasePlan(const CPostingContext& context, const QVector<CPlanNeed
     CBills bills(context.dataFolder);
     for (const CPlanNeed& row : plan)
         bills.Of(PlanProductName(row.name), row.code);
-    const QHash<QString, CPurchaseProduct> products =
-        ReadPurchaseProducts(connection, bills.Codes());
-
+    QHash<QString, CPurchaseProduct> products;
     QStringList messages;
-    CStockExplosion explosion(products, messages);
     QVector<CPlanLine> lines;
-    QHash<QString, int> lineOfCode;
-    bool reportedNoBill = false;
-    for (int i = 0; i < plan.size(); ++i) {
-        const CPlanNeed& row = plan[i];
-        const double target = fieldtext::LeadingNumber(row.targetText);
-        const QString name = PlanProductName(row.name);
-        if (target > 0) {
-            const bom::CBomTree* tree = bills.Of(name, row.code);
-            if (!tree) {
-                if (!reportedNoBill)
-                    messages << name + u":无成本核算数据！"_s;
-                reportedNoBill = true;
-            } else {
-                explosion.Explode(*tree, target, [&](const CExplodedMaterial& m) {
-                    if (!m.product)
-                        return; // no 产品编码 to file the line under
-                    const auto known = lineOfCode.constFind(m.product->code);
-                    if (known == lineOfCode.cend()) {
-                        CPlanLine line;
-                        line.product = m.product;
-                        line.name = m.material.name;
-                        line.need = fieldtext::ReadBack(m.need, 2);
-                        line.stock = fieldtext::ReadBack(m.stock, 2);
-                        if (m.stock < m.need)
-                            line.toBuy = bom::FigureText(m.need - m.stock);
-                        lineOfCode.insert(m.product->code, int(lines.size()));
-                        lines.append(line);
-                    } else {
-                        CPlanLine& line = lines[known.value()];
-                        line.need = fieldtext::ReadBack(line.need + m.need, 2);
-                        if (line.stock < line.need)
-                            line.toBuy = bom::FigureText(line.need - line.stock);
-                    }
-                });
-            }
-        }
-        if (progress)
-            progress(i + 1);
-    }
-
+    // The figures stored are the products' stock and prices as this attempt reads them: a plan
+    // run again after a conflict computes them anew.
     SaveTransaction(connection, CBooks::Moved, [&] {
+        messages.clear();
+        lines.clear();
+        products = ReadPurchaseProducts(connection, bills.Codes());
+        CStockExplosion explosion(products, messages);
+        QHash<QString, int> lineOfCode;
+        bool reportedNoBill = false;
+        for (int i = 0; i < plan.size(); ++i) {
+            const CPlanNeed& row = plan[i];
+            const double target = fieldtext::LeadingNumber(row.targetText);
+            const QString name = PlanProductName(row.name);
+            if (target > 0) {
+                const bom::CBomTree* tree = bills.Of(name, row.code);
+                if (!tree) {
+                    if (!reportedNoBill)
+                        messages << name + u":无成本核算数据！"_s;
+                    reportedNoBill = true;
+                } else {
+                    explosion.Explode(*tree, target, [&](const CExplodedMaterial& m) {
+                        if (!m.product)
+                            return; // no 产品编码 to file the line under
+                        const auto known = lineOfCode.constFind(m.product->code);
+                        if (known == lineOfCode.cend()) {
+                            CPlanLine line;
+                            line.product = m.product;
+                            line.name = m.material.name;
+                            line.need = fieldtext::ReadBack(m.need, 2);
+                            line.stock = fieldtext::ReadBack(m.stock, 2);
+                            if (m.stock < m.need)
+                                line.toBuy = bom::FigureText(m.need - m.stock);
+                            lineOfCode.insert(m.product->code, int(lines.size()));
+                            lines.append(line);
+                        } else {
+                            CPlanLine& line = lines[known.value()];
+                            line.need = fieldtext::ReadBack(line.need + m.need, 2);
+                            if (line.stock < line.need)
+                                line.toBuy = bom::FigureText(line.need - line.stock);
+                        }
+                    });
+                }
+            }
+            if (progress)
+                progress(i + 1);
+        }
+
         writePlanHeader(connection, context);
         connection.execute(u"DELETE FROM 采购明细 WHERE 采购单编码=1"_s);
         // One prepared statement for every line: a plan of thousands of materials writes quickly.

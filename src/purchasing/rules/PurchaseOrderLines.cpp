@@ -73,7 +73,7 @@ CReport SaveOrderLines(const CPostingContext& context, const db::BoundStatement&
             if (key.isEmpty() && row.value(kReceiptKeyField).trimmed().isEmpty())
                 SetGridCell(row, kReceiptKeyField, u"0"_s);
         }
-        WriteBackGrid(connection, statement, {}, rows, filled, report, progress);
+        WriteBackGrid(connection, CBooks::Untouched, statement, {}, rows, filled, report, progress);
     });
 }
 
@@ -89,7 +89,7 @@ bool OrderLineStored(db::Connection& connection, const QString& key)
 CReport DeleteOrderLine(const CPostingContext& context, const QString& key)
 {
     return Guarded([&](CReport&) {
-        SaveTransaction(context.Db(), [&] {
+        SaveTransaction(context.Db(), CBooks::Untouched, [&] {
             const qint64 number = key.trimmed().toLongLong();
             if (!IsKeyValue(double(number)))
                 return;

@@ -601,7 +601,7 @@ private:
             if (!ask ||
                 !ask(QString(u"供应商库中没有“%1”,是否现在将其加入供应商库？"_s).arg(supplier)))
                 return false;
-            SaveTransaction(db(), [&] { AddPartnerName(db(), SupplierColumns(), supplier); });
+            SaveTransaction(db(), CBooks::Untouched, [&] { AddPartnerName(db(), SupplierColumns(), supplier); });
         }
         const QHash<qint64, CProductFigures> products =
             ReadProductFigures(db(), m_saver.productCodes(m_doc, m_kind));
@@ -688,7 +688,7 @@ CReport CPurchaseSaver::DeleteSplitPair(const QString& productCode, const QStrin
     }
     return Guarded([&](CReport&) {
         db::Connection& connection = m_context.Db();
-        SaveTransaction(connection, [&] {
+        SaveTransaction(connection, CBooks::Untouched, [&] {
             db::Recordset rs(connection,
                              u"select * from 产品拆分表 where 大产品编码=? and 小产品编码=?"_s,
                              {QVariant(*product), QVariant(*part)});

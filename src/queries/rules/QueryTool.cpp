@@ -1,6 +1,7 @@
 #include "queries/rules/QueryTool.h"
 
 #include "core/Rights.h"
+#include "core/SaveTransaction.h"
 #include "core/SchemaTables.h"
 #include "platform/db/Backend.h" // the reader's refusals and limit
 #include "platform/db/Connection.h"
@@ -15,7 +16,6 @@
 #include "posting/StaleScreen.h"
 
 #include <QElapsedTimer>
-
 
 using namespace Qt::StringLiterals;
 
@@ -184,9 +184,9 @@ CStatementRun CUserStatement::Run(int portionRows)
                 run.rows->openTranslated(connection, m_translated, m_statement);
             }
         } else {
-            db::Transaction guard(connection);
-            run.changed = connection.execute(m_translated);
-            guard.commit();
+            // An operator's statement may change any table, stock and money among them.
+            run.changed = SaveTransaction(connection, CBooks::Moved,
+                                          [&] { return connection.execute(m_translated); });
         }
     } catch (const db::DbError& error) {
         throw UserStatementFailure(error, m_statement);
@@ -448,38 +448,42 @@ CQueryWrite WriteTableRows(db::Connection& session, const QString& table,
         return result;
     const QString keyField = columns[1].title;
     CReport& report = result.report;
-    db::Transaction guard(session);
-    // Other workstations wait for these few rows, and for nothing else, until the write ends.
-    session.backend().lockRowsForWrites(table, keyField, keys);
-    for (const CQueryRowEdit& edit : edits) {
-        if (edit.cells.isEmpty())
-            continue;
-        if (progress)
-            progress(edit.row);
-        db::Recordset rs;
-        if (!OpenRecord(rs, session, table, keyField, edit.shown))
-            throw CRefusal(
-                u"第%1行的记录已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(edit.row));
-        for (const auto& [k, t] : edit.cells) {
-            const QString& title = columns[k].title;
-            const int field = rs.fieldIndex(title);
-            if (field < 0)
+    const CReport before = report;
+    // The rows of any table: stock and money among them. Run again whole after a conflict.
+    SaveTransaction(session, CBooks::Moved, [&] {
+        report = before;
+        result.stored.clear();
+        // Other workstations wait for these few rows, and for nothing else, until the write ends.
+        session.backend().lockRowsForWrites(table, keyField, keys);
+        for (const CQueryRowEdit& edit : edits) {
+            if (edit.cells.isEmpty())
                 continue;
-            if (!SameValue(rs.value(field), edit.shown.value(k - 1)))
-                RefuseChangedElsewhere(
-                    RowCellName(edit.row, title, fieldtext::FieldText(rs, field)));
-            fieldtext::CFieldRefusal refusal;
-            if (!fieldtext::PutFieldText(rs, title, t, &refusal)) {
-                for (const QString& message : refusal.messages)
-                    report.Notice(message, CReport::Style::Application);
-                report.Notice(title + u' ' + t + u"失败"_s, CReport::Style::PlainPrompt);
+            if (progress)
+                progress(edit.row);
+            db::Recordset rs;
+            if (!OpenRecord(rs, session, table, keyField, edit.shown))
+                throw CRefusal(
+                    u"第%1行的记录已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(edit.row));
+            for (const auto& [k, t] : edit.cells) {
+                const QString& title = columns[k].title;
+                const int field = rs.fieldIndex(title);
+                if (field < 0)
+                    continue;
+                if (!SameValue(rs.value(field), edit.shown.value(k - 1)))
+                    RefuseChangedElsewhere(
+                        RowCellName(edit.row, title, fieldtext::FieldText(rs, field)));
+                fieldtext::CFieldRefusal refusal;
+                if (!fieldtext::PutFieldText(rs, title, t, &refusal)) {
+                    for (const QString& message : refusal.messages)
+                        report.Notice(message, CReport::Style::Application);
+                    report.Notice(title + u' ' + t + u"失败"_s, CReport::Style::PlainPrompt);
+                }
             }
+            if (rs.isEditing())
+                rs.update();
+            result.stored.append({edit.row, ValuesAsRead(rs)});
         }
-        if (rs.isEditing())
-            rs.update();
-        result.stored.append({edit.row, ValuesAsRead(rs)});
-    }
-    guard.commit();
+    });
     return result;
 }
 
@@ -503,14 +507,15 @@ CReport DeleteTableRow(db::Connection& session, const QString& table,
         return report;
     }
     const QString keyField = columns[1].title;
-    db::Transaction guard(session);
-    session.backend().lockRowsForWrites(table, keyField, {shown[0]});
-    db::Recordset rs;
-    if (!OpenRecord(rs, session, table, keyField, shown)) {
+    const bool found = SaveTransaction(session, CBooks::Moved, [&] {
+        session.backend().lockRowsForWrites(table, keyField, {shown[0]});
+        db::Recordset rs;
+        if (!OpenRecord(rs, session, table, keyField, shown))
+            return false;
+        rs.deleteCurrent();
+        return true;
+    });
+    if (!found)
         report.Refuse(deleted);
-        return report;
-    }
-    rs.deleteCurrent();
-    guard.commit();
     return report;
 }

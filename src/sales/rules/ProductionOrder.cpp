@@ -9,6 +9,7 @@
 #include "posting/DocumentKinds.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "posting/PartnerFigures.h"
 #include "posting/TextRules.h"
 #include "production/rules/OrderFigures.h"
 #include "purchasing/rules/PurchaseLines.h"
@@ -55,20 +56,8 @@ void writeHeader(db::Connection& connection, qint64 key, const CSalesDocument& d
 
 void addCustomerIfNew(db::Connection& connection, const QString& customer)
 {
-    if (customer.isEmpty())
-        return;
-    const QString lookUp = u"SELECT 客户编码 FROM 客户 WHERE 客户名=?"_s;
-    if (!db::Recordset(connection, lookUp, {customer}).isEOF())
-        return;
-    // Two workstations storing orders of the same new customer add it once.
-    connection.backend().lockTableForWrites(u"客户"_s);
-    if (!db::Recordset(connection, lookUp, {customer}).isEOF())
-        return;
-    db::Recordset rs(connection, u"SELECT * FROM 客户 WHERE 1=0"_s);
-    rs.addNew();
-    rs.setValue(u"客户类别"_s, u"散户"_s);
-    rs.setValue(u"客户名"_s, textrules::CutToColumn(rs.fieldInfo(u"客户名"_s), customer));
-    rs.update();
+    if (!customer.isEmpty())
+        AddPartnerName(connection, CustomerColumns(), customer, {{u"客户类别"_s, u"散户"_s}});
 }
 
 } // namespace

@@ -318,7 +318,7 @@ private:
                 continue;
             if (!ask || !ask(u"客户库中没有“%1”,是否现在将其加入客户库？"_s.arg(customer)))
                 return false;
-            SaveTransaction(connection,
+            SaveTransaction(connection, CBooks::Untouched,
                             [&] { AddPartnerName(connection, CustomerColumns(), customer); });
         }
         m_asked = saleMoney(m_doc, countedLines(connection, m_doc));

@@ -136,7 +136,7 @@ int RunEmployeeStatistics(const CPostingContext& context,
                           const db::BoundStatement& employeeListQuery, const CWorkPeriod& period,
                           const ProgressFn& progress)
 {
-    return SaveTransaction(context.Db(), [&] {
+    return SaveTransaction(context.Db(), CBooks::Untouched, [&] {
         QHash<QString, QVector<double>> byStaffNo =
             periodSums(context.Db(), u"TRIM(工号)"_s,
                        {u"工资"_s, u"工时"_s, u"产品总数"_s, u"合格数"_s}, period);
@@ -161,7 +161,7 @@ int RunEmployeeStatistics(const CPostingContext& context,
 int RunProcessPassRates(const CPostingContext& context, const db::BoundStatement& processListQuery,
                         const CWorkPeriod& period, const ProgressFn& progress)
 {
-    return SaveTransaction(context.Db(), [&] {
+    return SaveTransaction(context.Db(), CBooks::Untouched, [&] {
         const QHash<QString, QVector<double>> byProcess =
             periodSums(context.Db(), u"工序编码"_s, {u"产品总数"_s, u"合格数"_s}, period);
         return writeCounters(context.Db(), processListQuery, progress, [&](db::Recordset& rs) {
@@ -178,7 +178,7 @@ int RunProcessPassRates(const CPostingContext& context, const db::BoundStatement
 
 int DeleteOldWorkRecords(db::Connection& connection, const QDate& cutoff)
 {
-    return SaveTransaction(connection, [&] {
+    return SaveTransaction(connection, CBooks::Untouched, [&] {
         return connection.execute(u"DELETE FROM 工作记录 WHERE 派工时间<?"_s,
                                   {QDateTime(cutoff, QTime(0, 0))});
     });
@@ -197,5 +197,5 @@ bool SaveListRows(const CPostingContext& context, const QString& table,
     }
     CWriteBackOptions options;
     options.skipFields = {u"图片"_s};
-    return WriteBackGrid(context.Db(), listQuery, options, rows, filled, report);
+    return WriteBackGrid(context.Db(), CBooks::Untouched, listQuery, options, rows, filled, report);
 }

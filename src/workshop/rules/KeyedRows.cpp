@@ -43,7 +43,7 @@ bool WriteKeyedRows(const CPostingContext& context, const QString& table,
     GridRows stored = rows;
     CGridWriteBack writer(context.Db(), KeyedRowsStatement(table, rows));
     return WriteBackInTransaction(
-        context.Db(), report,
+        context.Db(), CBooks::Untouched, report,
         [&] {
             stored = rows; // a write run again starts from the rows as they were shown
             CutComposedTexts(context.Db(), table, stored, composedColumns);
