@@ -12,6 +12,10 @@ bash scripts/deps.sh
 # and clears MERVANTA_SKIP_PG, so that the shell this runs in cannot turn those tests into skips.
 source scripts/pg-test-server.sh
 
+# Paths inside the checkout are hashed relative to it, so that a clone in another folder finds the
+# compiler cache that an earlier build filled.
+export CCACHE_BASEDIR="$PWD"
+
 build=${MERVANTA_TEST_BUILD:-build/test}
 jobs=$(nproc)
 # No debug information: it only slows the build of a test run down.
