@@ -219,7 +219,7 @@ TEST_P(ReturnCasesTest, TwoLinesOfOneProductEachTakeBackTheirOwnRow)
 
 // 82 bought @100, then 5 @200: 成本价 (82 × 100 + 5 × 200) / 87 = 105.747, 最后进价 200. A receipt
 // taken back takes its value out of what stays, (stock × 成本价 − 数量 × 单价) / what stays, and
-// 最后进价 is the last purchase still standing.
+// 最后进价 is the last purchase still standing, else the price before the receipts.
 TEST_P(ReturnCasesTest, AReceiptTakenBackTakesItsValueOutOfTheCostPrice)
 {
     if (!ready())
@@ -236,8 +236,9 @@ TEST_P(ReturnCasesTest, AReceiptTakenBackTakesItsValueOutOfTheCostPrice)
         {"the later receipt", {1}, 82, 100, 100},
         // (87 × 105.747 − 82 × 100) / 5 = 199.9978
         {"the earlier receipt", {0}, 5, 199.998, 200},
-        // Nothing left to weigh: the cost stays; no purchase stands: 最后进价 stays.
-        {"both", {1, 0}, 0, 100, 100},
+        // Nothing left to weigh: the cost stays; no purchase stands: 最后进价 is what it was
+        // before the receipts, 0 (never bought).
+        {"both", {1, 0}, 0, 100, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
