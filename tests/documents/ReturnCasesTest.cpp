@@ -417,7 +417,8 @@ TEST_P(ReturnCasesTest, AReturnGivesBackWhatTheDocumentTookIn)
 // 10 × 130) / 30 = 110, (30 × 110 + 5 × 160) / 35 = 117.143, (35 × 117.143 − 10 × 130) / 25 = 112,
 // (25 × 112 + 4 × 90) / 29 = 108.966, (29 × 108.966 − 4 × 90) / 25 = 112.001,
 // (25 × 112.001 − 5 × 160) / 20 = 100.001; with no stock left the cost stays. A receipt booked
-// before the prices were recorded (its record gone) leaves the cost, to the cent.
+// before the prices were recorded (its record gone) leaves the cost, to the cent, and so does a
+// later one once that receipt is taken back: the price before it is not known either.
 TEST_P(ReturnCasesTest, TheLastPurchasePriceIsALastPurchaseStillStanding)
 {
     if (!ready())
@@ -484,6 +485,15 @@ TEST_P(ReturnCasesTest, TheLastPurchasePriceIsALastPurchaseStillStanding)
          {{"10 @130 received", 10, 130, -1, 30, 110, 130},
           {"its record gone", 0, 0, 0, 30, 110, 130, true},
           {"the 10 @130 taken back", 0, 0, 0, 20, 100, 100}}},
+        {"a receipt after one booked before the prices were recorded",
+         20,
+         100,
+         95,
+         {{"10 @130 received", 10, 130, -1, 30, 110, 130},
+          {"its record gone", 0, 0, 0, 30, 110, 130, true},
+          {"5 @160 received", 5, 160, -1, 35, 117.143, 160},
+          {"the 10 @130 taken back", 0, 0, 0, 25, 112, 160},
+          {"the 5 @160 taken back", 0, 0, 1, 20, 100, 100}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
