@@ -195,8 +195,7 @@ CReport CPurchaseSaver::checkUnitFactors(const CPurchaseDocument& doc, const CPu
     return report;
 }
 
-QVector<qint64> CPurchaseSaver::writeLines(const CPurchaseDocument& doc,
-                                           const CPurchaseKind& kind)
+QVector<qint64> CPurchaseSaver::writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
 {
     db::Recordset rs(m_context.Db(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(kind.lineTable));
     const int fields = rs.fieldCount();

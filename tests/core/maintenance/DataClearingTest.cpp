@@ -129,8 +129,8 @@ TEST_F(DataClearing, YesKeepsProductsAndCarriesTheWarehouseStockOver)
                            u"餐桌|沙发|套|000|门店|4|4|初始化|入库|是|2009-3-7|0"_s,
                            u"衣柜|沙发|套|001|一号仓|2|2|初始化|入库|是|2009-3-7|0"_s}));
     const QStringList emptied = {
-        u"产品类别月销售统计"_s, u"进货单"_s,   u"进货明细"_s,    u"外购单"_s, u"外购明细"_s,
-        u"操作记录"_s,           u"销货单"_s,   u"销货明细"_s,    u"采购单"_s, u"采购明细"_s,
+        u"产品类别月销售统计"_s, u"进货单"_s,   u"进货明细"_s,     u"外购单"_s,  u"外购明细"_s,
+        u"操作记录"_s,           u"销货单"_s,   u"销货明细"_s,     u"采购单"_s,  u"采购明细"_s,
         u"出入库单"_s,           u"工作记录"_s, u"产品仓库分布"_s, u"进价记录"_s};
     for (const QString& table : emptied)
         EXPECT_EQ(countOf(connection(), table), 0) << table.toStdString();
