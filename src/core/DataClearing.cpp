@@ -92,6 +92,9 @@ void CDataClearing::Run(bool keepProducts)
             Empty(u"产品"_s, u"产品"_s);
         for (const Step& step : kBeforeStock)
             Empty(QString::fromUtf16(step.table), QString::fromUtf16(step.status));
+        // The program's own record of the prices before each receipt line goes with the lines,
+        // unseen in the status bar.
+        m_connection.execute(u"DELETE FROM 进价记录"_s);
 
         // Negative stock counts start the new period at 0.
         Pane(1, u"产品(仓库)"_s);

@@ -249,6 +249,13 @@ QHash<QString, CSchemaTable> buildCreatedTables()
                     {u"小产品名称"_s, text(30)},
                     {u"数量"_s, kInt},
                     {u"备注"_s, text(30)}}});
+    // The 最后进价 a product had just before each goods-receipt line was booked (明细序号: the
+    // line's 序号 in 进货明细), so that a return of the receipts can give the price back.
+    tables.append({u"进价记录"_s,
+                   {{u"序号"_s, kKey},
+                    {u"明细序号"_s, kLong},
+                    {u"产品编码"_s, kLong},
+                    {u"原最后进价"_s, kDouble}}});
     tables.append({u"工序"_s,
                    {{u"工序编码"_s, kKey},
                     {u"工序类别"_s, text(50)},
@@ -569,6 +576,7 @@ const QVector<CSchemaIndex>& SchemaIndexes()
             {u"出入库明细"_s, {u"出入库单编码"_s, u"产品编码"_s, u"日期"_s, u"仓库代号"_s}},
             {u"产品仓库分布"_s, {u"产品编码"_s, u"仓库代号"_s}},
             {u"产品拆分表"_s, {u"大产品编码"_s}},
+            {u"进价记录"_s, {u"明细序号"_s, u"产品编码"_s}},
             {u"产品工序工资"_s, {u"产品编码"_s}},
             {u"工作记录"_s, {u"生产单序号"_s, u"工号"_s, u"验收时间"_s, u"仓库代号"_s}},
             {u"员工"_s, {u"仓库代号"_s}},

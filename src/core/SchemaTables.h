@@ -66,4 +66,4 @@ const QVector<CSchemaIndex>& SchemaIndexes();
 QStringList IndexStatements(const QString& table, const QStringList& columns);
 
 // The number of tables of a complete database.
-constexpr int kSchemaTableCount = 29;
+constexpr int kSchemaTableCount = 30;

@@ -128,6 +128,7 @@ void CSchemaUpgrade::runSteps()
     if (!m_dryRun && m_warehouseLoader)
         m_warehouseLoader();
     createStep(u"产品拆分表"_s);
+    createStep(u"进价记录"_s);
 }
 
 void CSchemaUpgrade::change(const QString& statement)

@@ -12,6 +12,7 @@
 #include "sales/rules/SalesSaver.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST_P(ReturnCasesTest, TwoLinesOfOneProductEachTakeBackTheirOwnRow)
 
 // 82 bought @100, then 5 @200: 成本价 (82 × 100 + 5 × 200) / 87 = 105.747, 最后进价 200. A receipt
 // taken back takes its value out of what stays, (stock × 成本价 − 数量 × 单价) / what stays, and
-// 最后进价 is the last purchase still standing.
+// 最后进价 is the last purchase still standing, else the price before the receipts.
 TEST_P(ReturnCasesTest, AReceiptTakenBackTakesItsValueOutOfTheCostPrice)
 {
     if (!ready())
@@ -235,8 +236,9 @@ TEST_P(ReturnCasesTest, AReceiptTakenBackTakesItsValueOutOfTheCostPrice)
         {"the later receipt", {1}, 82, 100, 100},
         // (87 × 105.747 − 82 × 100) / 5 = 199.9978
         {"the earlier receipt", {0}, 5, 199.998, 200},
-        // Nothing left to weigh: the cost stays; no purchase stands: 最后进价 stays.
-        {"both", {1, 0}, 0, 100, 100},
+        // Nothing left to weigh: the cost stays; no purchase stands: 最后进价 is what it was
+        // before the receipts, 0 (never bought).
+        {"both", {1, 0}, 0, 100, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,46 +411,110 @@ TEST_P(ReturnCasesTest, AReturnGivesBackWhatTheDocumentTookIn)
     }
 }
 
-// 最后进价 never names a purchase taken back. 床 at 20 in stock, 成本价 and 最后进价 100; receipts
-// of 10 @130 and 5 @160, the 10 taken back, 4 @90 received and taken back, then the 5. 成本价 as
-// worked by hand: (20 × 100 + 10 × 130) / 30 = 110, (30 × 110 + 5 × 160) / 35 = 117.143,
-// (35 × 117.143 − 10 × 130) / 25 = 112, (25 × 112 + 4 × 90) / 29 = 108.966,
-// (29 × 108.966 − 4 × 90) / 25 = 112.001, (25 × 112.001 − 5 × 160) / 20 = 100.001. 最后进价 is the
-// last receipt still standing, and with none the price the stock stands at again, 100.
+// 最后进价 never names a purchase taken back: it is the last receipt still standing, and with none
+// the price the product had before those receipts. Each case starts 床 afresh (every receipt of
+// a case is taken back by its end). 成本价 as worked by hand, e.g. the first case: (20 × 100 +
+// 10 × 130) / 30 = 110, (30 × 110 + 5 × 160) / 35 = 117.143, (35 × 117.143 − 10 × 130) / 25 = 112,
+// (25 × 112 + 4 × 90) / 29 = 108.966, (29 × 108.966 − 4 × 90) / 25 = 112.001,
+// (25 × 112.001 − 5 × 160) / 20 = 100.001; with no stock left the cost stays. A receipt booked
+// before the prices were recorded (its record gone) leaves the cost, to the cent, and so does a
+// later one once that receipt is taken back: the price before it is not known either.
 TEST_P(ReturnCasesTest, TheLastPurchasePriceIsALastPurchaseStillStanding)
 {
     if (!ready())
         return;
-    conn().execute(
-        u"UPDATE 产品 SET 仓库数=20, 库存数=20, 成本价=100, 最后进价=100 WHERE 产品编码=%1"_s.arg(
-            m_product));
-    const struct
+    struct Step
     {
         const char* step;
         double quantity; // received; 0: a return
         double price;
-        int returned; // the receipt taken back, counted from 0
+        int receipt; // the receipt taken back (or whose record goes), counted from 0
         double stock;
         double cost;
         double last;
-    } steps[] = {
-        {"10 @130 received", 10, 130, -1, 30, 110, 130},
-        {"5 @160 received", 5, 160, -1, 35, 117.143, 160},
-        {"the 10 @130 taken back", 0, 0, 0, 25, 112, 160},
-        {"4 @90 received", 4, 90, -1, 29, 108.966, 90},
-        {"the 4 @90 taken back", 0, 0, 2, 25, 112.001, 160},
-        {"the 5 @160 taken back", 0, 0, 1, 20, 100.001, 100},
+        bool forget = false; // the receipt's record deleted, as if booked before records
     };
-    QVector<qint64> receipts;
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.step);
-        if (step.quantity != 0)
-            receipts.append(buy({{step.quantity, step.price}}).second.value(0));
-        else
-            giveBack(CDocumentMode::Receipt, receipts.value(step.returned));
-        EXPECT_DOUBLE_EQ(product(u"仓库数"_s), step.stock);
-        EXPECT_DOUBLE_EQ(product(u"成本价"_s), step.cost);
-        EXPECT_DOUBLE_EQ(product(u"最后进价"_s), step.last);
+    const struct
+    {
+        const char* name;
+        double stock, cost, last;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"two receipts and one more, all taken back",
+         20,
+         100,
+         100,
+         {{"10 @130 received", 10, 130, -1, 30, 110, 130},
+          {"5 @160 received", 5, 160, -1, 35, 117.143, 160},
+          {"the 10 @130 taken back", 0, 0, 0, 25, 112, 160},
+          {"4 @90 received", 4, 90, -1, 29, 108.966, 90},
+          {"the 4 @90 taken back", 0, 0, 2, 25, 112.001, 160},
+          {"the 5 @160 taken back", 0, 0, 1, 20, 100.001, 100}}},
+        {"no stock: bought and all taken back",
+         0,
+         100,
+         100,
+         {{"10 @130 received", 10, 130, -1, 10, 130, 130},
+          {"the 10 @130 taken back", 0, 0, 0, 0, 130, 100}}},
+        {"最后进价 apart from the cost",
+         20,
+         100,
+         95,
+         {{"10 @130 received", 10, 130, -1, 30, 110, 130},
+          {"the 10 @130 taken back", 0, 0, 0, 20, 100, 95}}},
+        {"two receipts taken back, the first first",
+         0,
+         100,
+         95,
+         {{"10 @130 received", 10, 130, -1, 10, 130, 130},
+          {"5 @160 received", 5, 160, -1, 15, 140, 160},
+          {"the 10 @130 taken back", 0, 0, 0, 5, 160, 160},
+          {"the 5 @160 taken back", 0, 0, 1, 0, 160, 95}}},
+        {"two receipts taken back, the last first",
+         0,
+         100,
+         95,
+         {{"10 @130 received", 10, 130, -1, 10, 130, 130},
+          {"5 @160 received", 5, 160, -1, 15, 140, 160},
+          {"the 5 @160 taken back", 0, 0, 1, 10, 130, 130},
+          {"the 10 @130 taken back", 0, 0, 0, 0, 130, 95}}},
+        {"a receipt booked before the prices were recorded",
+         20,
+         100,
+         95,
+         {{"10 @130 received", 10, 130, -1, 30, 110, 130},
+          {"its record gone", 0, 0, 0, 30, 110, 130, true},
+          {"the 10 @130 taken back", 0, 0, 0, 20, 100, 100}}},
+        {"a receipt after one booked before the prices were recorded",
+         20,
+         100,
+         95,
+         {{"10 @130 received", 10, 130, -1, 30, 110, 130},
+          {"its record gone", 0, 0, 0, 30, 110, 130, true},
+          {"5 @160 received", 5, 160, -1, 35, 117.143, 160},
+          {"the 10 @130 taken back", 0, 0, 0, 25, 112, 160},
+          {"the 5 @160 taken back", 0, 0, 1, 20, 100, 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute(u"UPDATE 产品 SET 门店数=0, 仓库数=?, 库存数=?, 成本价=?, 最后进价=? "
+                       "WHERE 产品编码=?"_s,
+                       {c.stock, c.stock, c.cost, c.last, m_product});
+        QVector<qint64> receipts;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.step);
+            if (step.forget)
+                conn().execute(u"DELETE FROM 进价记录 WHERE 明细序号=?"_s,
+                               {receipts.value(step.receipt)});
+            else if (step.quantity != 0)
+                receipts.append(buy({{step.quantity, step.price}}).second.value(0));
+            else
+                giveBack(CDocumentMode::Receipt, receipts.value(step.receipt));
+            EXPECT_DOUBLE_EQ(product(u"仓库数"_s), step.stock);
+            EXPECT_DOUBLE_EQ(product(u"成本价"_s), step.cost);
+            EXPECT_DOUBLE_EQ(product(u"最后进价"_s), step.last);
+        }
+        EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 进价记录"_s).toInt(), 0);
     }
 }
 

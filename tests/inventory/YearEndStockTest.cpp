@@ -188,6 +188,10 @@ TEST_P(YearEndStockTest, OlderDocumentsGoAsTheirSettlementSays)
         addRow(conn(), c.table, {}, c.columns);
         expected[c.table] += c.stays ? 1 : 0;
     }
+    // The price kept before each receipt line goes with its line.
+    conn().execute(u"INSERT INTO 进价记录 (明细序号, 产品编码, 原最后进价) "
+                   "SELECT 序号, 1, 95 FROM 进货明细"_s);
+    expected[u"进价记录"_s] = expected[u"进货明细"_s];
     CarryStockForward(m_context);
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(count(it.key()), it.value()) << it.key().toStdString();

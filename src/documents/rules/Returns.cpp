@@ -13,6 +13,7 @@
 #include "posting/CashLedger.h"
 #include "posting/DocumentMoney.h"
 #include "posting/FieldText.h"
+#include "posting/PurchasePriceRecords.h"
 #include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 
@@ -271,11 +272,12 @@ void AddStockBack(CProductPosting& posting, bool wentOut, double quantity, CLine
 
 // A goods receipt taken back takes its value back out of the cost price, the stock that stays
 // weighed at the cost it had before, and 最后进价 never names a purchase taken back: it becomes the
-// price of the last purchase still standing (its line deleted before). With none standing, the
-// books keep no earlier purchase price, and the price the product had before those receipts is
-// the cost they leave the stock at, to the cent. The product's row is locked.
+// price of the last purchase still standing (its line deleted before). With none standing, it is
+// the price the product had before those receipts, as 进价记录 keeps it; a line booked before
+// those records were kept leaves the cost the receipts leave the stock at, to the cent. The
+// product's row is locked.
 void AddReceiptPrices(db::Connection& connection, CProductPosting& posting, const CLineValues& line,
-                      bool stockMoves)
+                      qint64 lineKey, bool stockMoves)
 {
     const std::optional<CProductFigures> figures = ReadProductFigures(connection, posting.code);
     if (!figures)
@@ -283,12 +285,16 @@ void AddReceiptPrices(db::Connection& connection, CProductPosting& posting, cons
     const double stock = figures->shopQty + figures->warehouseQty;
     posting.costPrice = CostPriceWithout(
         figures->costPrice, stockMoves ? stock - line.quantity : stock, line.quantity, line.price);
+    const std::optional<double> before = TakeBackPriceBefore(connection, lineKey, posting.code);
+    ForgetGonePurchases(connection, posting.code);
     db::Recordset standing(connection,
                            u"SELECT 单价 FROM 进货明细 WHERE 产品编码=? AND 单价>0 "
                            "ORDER BY 序号 DESC"_s,
                            {posting.code});
-    posting.lastPrice = standing.isEOF() ? fieldtext::ReadBack(*posting.costPrice, 2)
-                                         : standing.value(0).toDouble();
+    if (!standing.isEOF())
+        posting.lastPrice = standing.value(0).toDouble();
+    else
+        posting.lastPrice = before ? *before : fieldtext::ReadBack(*posting.costPrice, 2);
 }
 
 // The movement row of a return: the row the line itself wrote taken back (deleted, or shortened
@@ -397,7 +403,7 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
                 if (stockMoves)
                     AddStockBack(posting, sale, line.quantity, store);
                 if (!sale)
-                    AddReceiptPrices(connection, posting, line, stockMoves);
+                    AddReceiptPrices(connection, posting, line, request.lineKey, stockMoves);
                 if (PostProductFigures(connection, posting) && stockMoves)
                     stockMoved = sale ? line.quantity : -line.quantity;
             }

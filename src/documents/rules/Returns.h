@@ -15,7 +15,8 @@
 // movement row the line itself wrote (or, where a count or the year-end has folded that row away,
 // writes a row of its own for the stock it moved), so that a product's movement rows keep adding
 // up to its counts, and writes the log row. A goods receipt's line also takes its value back out
-// of the cost price, and 最后进价 becomes the last purchase still standing. The transaction takes
+// of the cost price, and 最后进价 becomes the last purchase still standing, else the price the
+// product had before the receipts taken back (as 进价记录 keeps it). The transaction takes
 // its rows in the order every save takes them and runs again whole when the server fails it for
 // another workstation's work at the same moment.
 struct CReturnRequest

@@ -201,6 +201,10 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
                 sql += u" AND "_s + pass.condition;
             b.execute(sql, {cutOff});
         }
+        // The prices kept for returns of receipt lines now gone: no return will ask for them.
+        b.execute(u"DELETE FROM %1 WHERE %2 NOT IN (SELECT %3 FROM %4)"_s.arg(
+                      n(u"进价记录"_s), n(u"明细序号"_s), keyColumn, n(u"进货明细"_s)),
+                  {});
         return openings;
     });
 }

@@ -9,6 +9,7 @@
 #include "posting/DocumentMoney.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "posting/PurchasePriceRecords.h"
 #include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
@@ -194,10 +195,11 @@ CReport CPurchaseSaver::checkUnitFactors(const CPurchaseDocument& doc, const CPu
     return report;
 }
 
-void CPurchaseSaver::writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
+QVector<qint64> CPurchaseSaver::writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
 {
     db::Recordset rs(m_context.Db(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(kind.lineTable));
     const int fields = rs.fieldCount();
+    QVector<qint64> keys;
     for (const CPurchaseLine& line : doc.lines) {
         rs.addNew();
         rs.setValue(1, doc.docKey.toLongLong());
@@ -214,7 +216,9 @@ void CPurchaseSaver::writeLines(const CPurchaseDocument& doc, const CPurchaseKin
         if (kind.kind == CPurchaseKind::Order && cellTrimmed(line, 10).isEmpty())
             rs.setValue(9, 0);
         rs.update();
+        keys.append(rs.value(0).toLongLong());
     }
+    return keys;
 }
 
 void CPurchaseSaver::writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
@@ -336,6 +340,8 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
         posting.serialList =
             JoinSerialList(figures->serialList, cellTrimmed(line, kind.serialField));
     }
+    result.product = *code;
+    result.priceBefore = figures->lastPrice;
     posting.lastPrice = price > 0 ? price : figures->lastPrice + price;
     // A later line of the same product starts from what this one left.
     products.Post(posting);
@@ -626,15 +632,21 @@ void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& 
                                    const CDocumentMoney* asked, CReport& notices)
 {
     db::Connection& connection = m_context.Db();
-    writeLines(doc, kind);
+    const QVector<qint64> lineKeys = writeLines(doc, kind);
     if (!kind.Posts()) {
         writeHeader(doc, kind, 0, 0, notices);
     } else {
         CDocumentProducts products(connection, productCodes(doc, kind));
         const QVector<CDocumentLine> typed = TypedLines(doc, kind, {});
         QVector<bool> posted;
-        for (int i = 0; i < doc.lines.size(); ++i)
-            posted.append(postLine(doc, kind, doc.lines[i], typed[i], products, notices).posted);
+        for (int i = 0; i < doc.lines.size(); ++i) {
+            const CLinePosting line =
+                postLine(doc, kind, doc.lines[i], typed[i], products, notices);
+            posted.append(line.posted);
+            // A receipt's line may be returned: the price it replaced is kept for that.
+            if (line.posted && kind.kind == CPurchaseKind::Receipt)
+                RecordPriceBefore(connection, lineKeys[i], line.product, line.priceBefore);
+        }
         const CDocumentMoney money = Money(doc, kind, posted);
         // A product removed by another workstation since the question would change the money.
         if (asked && money != *asked)

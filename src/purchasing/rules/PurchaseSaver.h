@@ -55,6 +55,8 @@ struct CLinePosting
     bool posted = false; // false: no product has the line's code
     double quantity = 0; // in the product's base unit
     double price = 0;
+    qint64 product = 0;
+    double priceBefore = 0; // the product's 最后进价 just before the line
 };
 
 // Saves a purchase-side document: the checks, then the questions (the number file is written
@@ -102,7 +104,8 @@ private:
     // `asked`: the money the operator agreed to (none when nothing was asked).
     void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind,
                        const CDocumentMoney* asked, CReport& notices);
-    void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
+    // Returns the 序号 of each line written, in the lines' order.
+    QVector<qint64> writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     // The codes the lines name, for the products locked and read at once in the transaction.
     QVector<qint64> productCodes(const CPurchaseDocument& doc, const CPurchaseKind& kind) const;

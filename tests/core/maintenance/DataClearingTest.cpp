@@ -69,6 +69,7 @@ protected:
             for (int i = 0; i < 2; ++i)
                 execute(u"INSERT INTO %1 (%2) VALUES ('x')"_s.arg(table, column));
         }
+        execute(u"INSERT INTO 进价记录 (明细序号, 产品编码, 原最后进价) VALUES (1, 1, 95)"_s);
         execute(u"INSERT INTO 收支明细表 (收支类别, 收支名称, 收, 现金, 备注) "
                 u"VALUES ('销售', '货款', 100, 100, '一笔')"_s);
         execute(u"UPDATE 收支明细表 SET 现金=100, 净资产=100, 收=100 WHERE 收支类别='合计项'"_s);
@@ -128,9 +129,9 @@ TEST_F(DataClearing, YesKeepsProductsAndCarriesTheWarehouseStockOver)
                            u"餐桌|沙发|套|000|门店|4|4|初始化|入库|是|2009-3-7|0"_s,
                            u"衣柜|沙发|套|001|一号仓|2|2|初始化|入库|是|2009-3-7|0"_s}));
     const QStringList emptied = {
-        u"产品类别月销售统计"_s, u"进货单"_s,   u"进货明细"_s,    u"外购单"_s, u"外购明细"_s,
-        u"操作记录"_s,           u"销货单"_s,   u"销货明细"_s,    u"采购单"_s, u"采购明细"_s,
-        u"出入库单"_s,           u"工作记录"_s, u"产品仓库分布"_s};
+        u"产品类别月销售统计"_s, u"进货单"_s,   u"进货明细"_s,     u"外购单"_s,  u"外购明细"_s,
+        u"操作记录"_s,           u"销货单"_s,   u"销货明细"_s,     u"采购单"_s,  u"采购明细"_s,
+        u"出入库单"_s,           u"工作记录"_s, u"产品仓库分布"_s, u"进价记录"_s};
     for (const QString& table : emptied)
         EXPECT_EQ(countOf(connection(), table), 0) << table.toStdString();
     EXPECT_EQ(rows(u"SELECT * FROM 收支明细表"_s,
