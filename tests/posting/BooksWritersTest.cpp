@@ -72,8 +72,8 @@ TEST_P(BooksWritersTest, TheLogOverwritesItsFirstWeekOldRowAndAddsOnlyWhenNoneIs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content.toStdString());
         SaveTransaction(conn(), CBooks::Untouched, [&] { log(conn(), c.content); });
-        const qint64 key = c.row < 0 ? scalar(u"SELECT MAX(序号) FROM 操作记录"_s).toLongLong()
-                                     : first + c.row;
+        const qint64 key =
+            c.row < 0 ? scalar(u"SELECT MAX(序号) FROM 操作记录"_s).toLongLong() : first + c.row;
         EXPECT_EQ(contentOf(key), c.content);
         EXPECT_EQ(count(u"操作记录"_s), c.row < 0 ? 5 : 4);
     }

@@ -180,8 +180,8 @@ TEST_P(ConflictRetryTest, AWriteFailedForAConflictRunsAgainAndLeavesTheRowsOfOne
              GridRows rows = {QStringList{u"1"_s, QString(), QString(), u"客户乙"_s}};
              CFilledRecords filled;
              CReport report;
-             EXPECT_TRUE(
-                 WriteBackGrid(ctx.Db(), CBooks::Untouched, {u"SELECT * FROM 客户"_s}, {}, rows, filled, report));
+             EXPECT_TRUE(WriteBackGrid(ctx.Db(), CBooks::Untouched, {u"SELECT * FROM 客户"_s}, {},
+                                       rows, filled, report));
              // The row learns the key of the attempt that committed.
              EXPECT_EQ(rows[0][1].toLongLong(),
                        scalarOf(ctx.Db(), u"SELECT 客户编码 FROM 客户 WHERE 客户名='客户乙'"_s)

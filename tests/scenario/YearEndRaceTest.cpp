@@ -8,25 +8,25 @@
 #include "documents/rules/CreditSettlement.h"
 #include "documents/rules/DocumentLayout.h"
 #include "documents/rules/LineCorrections.h"
-#include "documents/rules/TradeLists.h"
 #include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
+#include "documents/rules/TradeLists.h"
 #include "inventory/rules/CompositeStock.h"
 #include "inventory/rules/InventoryList.h"
 #include "inventory/rules/StockMovements.h"
 #include "inventory/rules/StockStatistics.h"
+#include "inventory/rules/YearEndStock.h"
 #include "masterdata/rules/CatalogSaver.h"
 #include "masterdata/rules/PartnerSaver.h"
 #include "platform/db/Backend.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
+#include "posting/SaveRunner.h"
+#include "posting/StockPosting.h"
 #include "production/rules/PurchaseNeeds.h"
 #include "purchasing/rules/TradeHistory.h"
 #include "queries/rules/QueryTool.h"
-#include "inventory/rules/YearEndStock.h"
-#include "posting/SaveRunner.h"
-#include "posting/StockPosting.h"
 #include "sales/rules/SalesPosting.h"
 
 #include <QDirIterator>
@@ -399,7 +399,8 @@ struct CShownList
 QVector<CBooksWriter> BooksWriters()
 {
     return {
-        {u"CSaleSave"_s, {},
+        {u"CSaleSave"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CSalesSaver saver(ctx);
              CSalesDocument doc = StationSale(ctx, false, 1);
@@ -408,7 +409,8 @@ QVector<CBooksWriter> BooksWriters()
              doc.total = 5;
              return told(saver.Save(doc, kYes).report);
          }},
-        {u"CPurchaseSavePhases"_s, {},
+        {u"CPurchaseSavePhases"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CPurchaseSaver saver(ctx);
              CPurchaseDocument doc = StationReceipt(1);
@@ -417,7 +419,8 @@ QVector<CBooksWriter> BooksWriters()
              doc.total = 6;
              return told(saver.Save(doc, kYes).report);
          }},
-        {u"CStockSlipSavePhases"_s, {},
+        {u"CStockSlipSavePhases"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CStockSlipSaver saver(ctx);
              CStockSlip slip = StationSlip(CStockSlip::Out, 1);
@@ -425,24 +428,25 @@ QVector<CBooksWriter> BooksWriters()
              slip.lines = {StationSlipLine(slip.mode, product, 1)};
              return told(saver.Save(slip, kYes).report);
          }},
-        {u"CCashLedgerPostings::Run"_s, {},
+        {u"CCashLedgerPostings::Run"_s,
+         {},
          [](const CPostingContext& ctx, qint64) {
              return told(CCashLedgerPostings(ctx).AddEntry(StationLedgerEntry(true, 7)));
          }},
         {u"CSettleSave"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
          [](const CPostingContext& ctx, qint64) {
              const qint64 sale = lastKey(ctx.Db(), u"销货单"_s, u"销货单编码"_s);
-             return told(
-                 SettleDocument(ctx, {CDocumentMode::Sales, sale, false, {}}, kYes).report);
+             return told(SettleDocument(ctx, {CDocumentMode::Sales, sale, false, {}}, kYes).report);
          }},
-        {u"ReturnTradeLine"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, false); },
+        {u"ReturnTradeLine"_s,
+         [](db::Connection& c, qint64 product) { saveSale(c, product, false); },
          [](const CPostingContext& ctx, qint64) {
              const qint64 line = lastKey(ctx.Db(), u"销货明细"_s, u"序号"_s);
-             return told(
-                 ReturnLine(ctx, {CDocumentMode::Sales, 0, line, false, std::nullopt}, kYes)
-                     .report);
+             return told(ReturnLine(ctx, {CDocumentMode::Sales, 0, line, false, std::nullopt}, kYes)
+                             .report);
          }},
-        {u"ApproveSaleLines"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
+        {u"ApproveSaleLines"_s,
+         [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
          [](const CPostingContext& ctx, qint64) {
              CPostingContext clerk = ctx;
              clerk.rights = RIGHT_FINANCE;
@@ -451,7 +455,8 @@ QVector<CBooksWriter> BooksWriters()
         // The stock-movement list: a movement's quantity corrected from 3 to 5, and 保存.
         {u"SaveMovementRows"_s,
          [](db::Connection& c, qint64 product) {
-             addMovement(c, product, u"2012-06-01"_s, 10, u"入库"_s, {{u"仓库名称"_s, u"仓库一"_s}});
+             addMovement(c, product, u"2012-06-01"_s, 10, u"入库"_s,
+                         {{u"仓库名称"_s, u"仓库一"_s}});
              addMovement(c, product, u"2012-06-02"_s, 3, u"出库"_s, {{u"仓库名称"_s, u"仓库一"_s}});
              c.execute(u"UPDATE 产品 SET 仓库数=仓库数+7, 库存数=库存数+7 WHERE 产品编码=?"_s,
                        {product});
@@ -468,7 +473,8 @@ QVector<CBooksWriter> BooksWriters()
              return told(report);
          }},
         // The inventory list: a product's 备注 changed, and 保存.
-        {u"SaveInventoryRows"_s, {},
+        {u"SaveInventoryRows"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              const db::BoundStatement list{u"SELECT * FROM 产品 WHERE 产品编码=?"_s, {product}};
              CShownList shown(ctx.Db(), list);
@@ -488,12 +494,14 @@ QVector<CBooksWriter> BooksWriters()
              DeleteMovement(ctx.Db(), QString::number(key));
              return QString();
          }},
-        {u"RecomputeRunningBalance"_s, {},
+        {u"RecomputeRunningBalance"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              RecomputeRunningBalance(ctx.Db(), product, false);
              return QString();
          }},
-        {u"Reconcile"_s, {},
+        {u"Reconcile"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              const double shown =
                  scalarOf(ctx.Db(), u"SELECT 仓库数 FROM 产品 WHERE 产品编码=?"_s, {product})
@@ -501,7 +509,8 @@ QVector<CBooksWriter> BooksWriters()
              ReconcileWarehouseQty(ctx.Db(), product, shown, shown);
              return QString();
          }},
-        {u"TakeStock"_s, {},
+        {u"TakeStock"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CQueryProduct shown;
              shown.code = product;
@@ -512,12 +521,14 @@ QVector<CBooksWriter> BooksWriters()
                      .toDouble();
              return told(TakeStock(ctx, shown));
          }},
-        {u"RestoreMarkedStock"_s, {},
+        {u"RestoreMarkedStock"_s,
+         {},
          [](const CPostingContext& ctx, qint64) {
              RestoreMarkedStock(ctx.Db(), u"修改了库存数"_s);
              return QString();
          }},
-        {u"ReserveDocumentRow"_s, {},
+        {u"ReserveDocumentRow"_s,
+         {},
          [](const CPostingContext& ctx, qint64) {
              CDocumentReservation header;
              header.table = u"出入库单"_s;
@@ -526,7 +537,8 @@ QVector<CBooksWriter> BooksWriters()
              ReserveDocumentRow(ctx.Db(), header);
              return QString();
          }},
-        {u"CCatalogSaver::AddProduct"_s, {},
+        {u"CCatalogSaver::AddProduct"_s,
+         {},
          [](const CPostingContext& ctx, qint64) {
              CProductFields fields;
              fields.category = u"仓库一家具"_s;
@@ -535,39 +547,43 @@ QVector<CBooksWriter> BooksWriters()
              CCatalogSaver(ctx.Db()).AddProduct(fields, u"1"_s);
              return QString();
          }},
-        {u"CCatalogSaver::DeleteProduct"_s, {},
+        {u"CCatalogSaver::DeleteProduct"_s,
+         {},
          [](const CPostingContext& ctx, qint64) {
              const qint64 added = lastKey(ctx.Db(), u"产品"_s, u"产品编码"_s);
              CCatalogSaver(ctx.Db()).DeleteProduct(QString::number(added));
              return QString();
          }},
-        {u"ComputePartnerBalances"_s, {},
+        {u"ComputePartnerBalances"_s,
+         {},
          [](const CPostingContext& ctx, qint64) {
              GridRows rows;
              ComputePartnerBalances(ctx.Db(), u"客户"_s, u"2000-1-1"_s, u"2099-12-31"_s, rows, {});
              return QString();
          }},
-        {u"DeleteCashLine"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, false); },
+        {u"DeleteCashLine"_s,
+         [](db::Connection& c, qint64 product) { saveSale(c, product, false); },
          [](const CPostingContext& ctx, qint64) {
              return told(
                  DeleteCashLine(ctx, u"销货明细"_s, lastKey(ctx.Db(), u"销货明细"_s, u"序号"_s)));
          }},
         // The query tool: an operator's statement, and a row of its grid changed and written back.
-        {u"CUserStatement::Run"_s, {},
+        {u"CUserStatement::Run"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CUserStatement statement(
                  ctx, u"UPDATE 产品 SET 备注='盘' WHERE 产品编码=%1"_s.arg(product), false);
              statement.Run();
              return QString();
          }},
-        {u"WriteTableRows"_s, {},
+        {u"WriteTableRows"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
-             const QVector<CQueryColumn> columns = {
-                 {u"行"_s}, {u"产品编码"_s}, {u"备注"_s}};
+             const QVector<CQueryColumn> columns = {{u"行"_s}, {u"产品编码"_s}, {u"备注"_s}};
              CQueryRowEdit edit;
              edit.row = 1;
-             edit.shown = {product,
-                           scalarOf(ctx.Db(), u"SELECT 备注 FROM 产品 WHERE 产品编码=?"_s, {product})};
+             edit.shown = {product, scalarOf(ctx.Db(), u"SELECT 备注 FROM 产品 WHERE 产品编码=?"_s,
+                                             {product})};
              edit.cells = {{2, u"改"_s}};
              return told(WriteTableRows(ctx.Db(), u"产品"_s, columns, {edit}).report);
          }},
@@ -575,9 +591,11 @@ QVector<CBooksWriter> BooksWriters()
          [](db::Connection& c, qint64 product) { saveSale(c, product, false, 2); },
          [](const CPostingContext& ctx, qint64) {
              const qint64 line = lastKey(ctx.Db(), u"销货明细"_s, u"序号"_s);
-             return told(ReturnLine(ctx, {CDocumentMode::Sales, 0, line, true, u"1"_s}, kYes).report);
+             return told(
+                 ReturnLine(ctx, {CDocumentMode::Sales, 0, line, true, u"1"_s}, kYes).report);
          }},
-        {u"ChangeLinePrice"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
+        {u"ChangeLinePrice"_s,
+         [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
          [](const CPostingContext& ctx, qint64) {
              CPostingContext clerk = ctx;
              clerk.rights = RIGHT_FINANCE;
@@ -595,7 +613,8 @@ QVector<CBooksWriter> BooksWriters()
                                          lastKey(ctx.Db(), u"采购明细"_s, u"序号"_s))
                              .report);
          }},
-        {u"SavePurchaseOrder"_s, {},
+        {u"SavePurchaseOrder"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              QStringList row(purchasecol::Count);
              row[purchasecol::Code] = QString::number(product);
@@ -606,13 +625,15 @@ QVector<CBooksWriter> BooksWriters()
              SavePurchaseOrder(ctx, rows, report);
              return told(report);
          }},
-        {u"GeneratePurchasePlan"_s, {},
+        {u"GeneratePurchasePlan"_s,
+         {},
          [](const CPostingContext& ctx, qint64) {
              CReport report;
              GeneratePurchasePlan(ctx, {}, report, {});
              return told(report);
          }},
-        {u"RunStockStatistics"_s, {},
+        {u"RunStockStatistics"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CStatisticsRun run;
              run.context = ctx;
@@ -624,7 +645,8 @@ QVector<CBooksWriter> BooksWriters()
              return told(report);
          }},
         // The catalogue: 存盘 of a changed 零售价, the product form's 修改, and 清空 of a list.
-        {u"CCatalogSaver::SaveRows"_s, {},
+        {u"CCatalogSaver::SaveRows"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CCatalogSaver saver(ctx.Db());
              QStringList row = saver.ReadRow(QString::number(product));
@@ -634,7 +656,8 @@ QVector<CBooksWriter> BooksWriters()
              saver.SaveRows(rows);
              return QString();
          }},
-        {u"CCatalogSaver::ChangeProduct"_s, {},
+        {u"CCatalogSaver::ChangeProduct"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CCatalogSaver saver(ctx.Db());
              const QStringList shown = saver.ReadRow(QString::number(product));
@@ -685,30 +708,32 @@ QVector<CBooksWriter> BooksWriters()
                  ReturnLine(ctx, {CDocumentMode::StockSlip, 0, line, false, std::nullopt}, kYes)
                      .report);
          }},
-        {u"MoveCompositeStock"_s, {},
+        {u"MoveCompositeStock"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
              CReport report;
              MoveCompositeStock(ctx, CompositeMove::Split, product + 1,
                                 {{product + 2, u"品3"_s, 2}}, report);
              return told(report);
          }},
-        {u"CCatalogSaver::Renumber"_s, {},
+        {u"CCatalogSaver::Renumber"_s,
+         {},
          [](const CPostingContext& ctx, qint64 product) {
-             CCatalogSaver(ctx.Db()).Renumber(
-                 {u"SELECT * FROM 产品 WHERE 产品编码=?"_s, {product}}, 1, {u"仓库一"_s},
-                 {u"001"_s}, nullptr);
+             CCatalogSaver(ctx.Db()).Renumber({u"SELECT * FROM 产品 WHERE 产品编码=?"_s, {product}},
+                                              1, {u"仓库一"_s}, {u"001"_s}, nullptr);
              return QString();
          }},
-        {u"DeleteTradeLine"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, false); },
+        {u"DeleteTradeLine"_s,
+         [](db::Connection& c, qint64 product) { saveSale(c, product, false); },
          [](const CPostingContext& ctx, qint64 product) {
-             const QString sale =
-                 QString::number(lastKey(ctx.Db(), u"销货单"_s, u"销货单编码"_s));
+             const QString sale = QString::number(lastKey(ctx.Db(), u"销货单"_s, u"销货单编码"_s));
              DeleteTradeLine(ctx, CTradeMode::Sales,
                              {sale, QString::number(product), u"2012-5-3"_s, u"1"_s, u"5"_s});
              return QString();
          }},
         // The account list's 结帐 of a credit line.
-        {u"CCreditSettleSave"_s, [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
+        {u"CCreditSettleSave"_s,
+         [](db::Connection& c, qint64 product) { saveSale(c, product, true); },
          [](const CPostingContext& ctx, qint64 product) {
              CCreditLine line;
              line.serial = QString::number(lastKey(ctx.Db(), u"销货明细"_s, u"序号"_s));
@@ -800,8 +825,8 @@ QSet<QString> WritersInTheSource()
 // The writers the race does not run yet, each with why. A writer of the books that is neither
 // raced nor here fails the test below.
 const QSet<QString> kNotRaced = {
-    u"CProductCostDlg::OnAddProduct"_s,  // a dialog's handler: its add is CCatalogSaver::AddProduct
-    u"AcceptWorkRows"_s,                  // needs a dispatched work record
+    u"CProductCostDlg::OnAddProduct"_s, // a dialog's handler: its add is CCatalogSaver::AddProduct
+    u"AcceptWorkRows"_s,                // needs a dispatched work record
 };
 
 TEST(BooksWriters, EveryWriterOfTheBooksIsRacedAgainstTheYearEnd)
@@ -931,10 +956,11 @@ TEST_P(YearEndRaceTest, EveryWriterOfTheBooksWaitsForTheYearEndAndTheEmptying)
             ASSERT_TRUE(closeError.isEmpty()) << closeError.toStdString();
             EXPECT_TRUE(waited) << "it never waited for the books";
             EXPECT_FALSE(wentOn) << "it went on while the books were held";
-            for (const QString& never : {db::LockWaitText(), db::ChangedMeanwhileText(),
-                                         db::WriteOutsideSaveText()})
+            for (const QString& never :
+                 {db::LockWaitText(), db::ChangedMeanwhileText(), db::WriteOutsideSaveText()})
                 EXPECT_FALSE(clerk.contains(never)) << clerk.toStdString();
-            db::Recordset products(conn(), u"SELECT 产品编码, 仓库数 FROM 产品 ORDER BY 产品编码"_s);
+            db::Recordset products(conn(),
+                                   u"SELECT 产品编码, 仓库数 FROM 产品 ORDER BY 产品编码"_s);
             for (; !products.isEOF(); products.moveNext()) {
                 const qint64 code = products.value(0).toLongLong();
                 EXPECT_EQ(scalar(u"SELECT COALESCE(SUM(CASE WHEN 出入库='入库' THEN 数量 ELSE "

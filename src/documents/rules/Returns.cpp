@@ -426,7 +426,8 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
     db::Connection& connection = context.Db();
     result.report = Guarded([&](CReport& report) {
         if (!request.quantity) {
-            SaveTransaction(connection, CBooks::Moved, [&] { Finish(context, info, kPartlyReturned); });
+            SaveTransaction(connection, CBooks::Moved,
+                            [&] { Finish(context, info, kPartlyReturned); });
             return;
         }
         if (request.lineKey <= 0) {

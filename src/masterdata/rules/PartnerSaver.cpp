@@ -212,8 +212,8 @@ bool writeBack(db::Connection& connection, const QString& table, GridRows& rows,
     options.addRows = addRows;
     options.skipFields = {u"图片"_s};
     // The rows learn their keys only once they are stored for good.
-    return WriteBackGrid(connection, CBooks::Untouched, u"SELECT * FROM "_s + table, options, rows, filled, report,
-                         progress);
+    return WriteBackGrid(connection, CBooks::Untouched, u"SELECT * FROM "_s + table, options, rows,
+                         filled, report, progress);
 }
 
 } // namespace

@@ -498,8 +498,7 @@ void SqliteBackend::orderCaselessIndexes()
     try {
         if (userVersion() < kCaselessIndexesVersion) {
             run("REINDEX NOCASE");
-            run(QByteArray("PRAGMA user_version = " +
-                           QByteArray::number(kCaselessIndexesVersion))
+            run(QByteArray("PRAGMA user_version = " + QByteArray::number(kCaselessIndexesVersion))
                     .constData());
         }
         run("COMMIT");

@@ -607,7 +607,8 @@ private:
             if (!ask ||
                 !ask(QString(u"供应商库中没有“%1”,是否现在将其加入供应商库？"_s).arg(supplier)))
                 return false;
-            SaveTransaction(db(), CBooks::Untouched, [&] { AddPartnerName(db(), SupplierColumns(), supplier); });
+            SaveTransaction(db(), CBooks::Untouched,
+                            [&] { AddPartnerName(db(), SupplierColumns(), supplier); });
         }
         const QHash<qint64, CProductFigures> products =
             ReadProductFigures(db(), m_saver.productCodes(m_doc, m_kind));

@@ -63,7 +63,8 @@ TEST(OpenDatabase, AnIndexOrderedByTheEnginesOwnCaseIsOrderedAgain)
         auto c = db::Connection::openSqlite(file);
         for (const QString& name : {u"äb"_s, u"ÄA"_s, u"Ｂ"_s, u"ａC"_s, u"Z"_s}) {
             SCOPED_TRACE(name.toStdString());
-            db::Recordset rs(*c, u"SELECT 产品名称 FROM 产品 WHERE 产品名称 = "_s + db::quote(name));
+            db::Recordset rs(*c,
+                             u"SELECT 产品名称 FROM 产品 WHERE 产品名称 = "_s + db::quote(name));
             ASSERT_FALSE(rs.isEOF());
             rs.moveNext();
             EXPECT_TRUE(rs.isEOF());

@@ -1,7 +1,7 @@
 #include "platform/xlsx/WorkbookTemplate.h"
 #include "QStringPrint.h"
-#include "TestFolder.h"
 #include "StoredPart.h"
+#include "TestFolder.h"
 #include "ZipBuilder.h"
 #include "platform/xlsx/Reader.h"
 

@@ -407,7 +407,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             b.execute(u"INSERT INTO 生产计划表 (产品编码, 产品类别, 产品名称, 月计划, %1, %2, "
                       u"排序号) VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(b.quoteIdentifier(u"1日"_s),
-                                                                  b.quoteIdentifier(u"2日"_s)),
+                                                                    b.quoteIdentifier(u"2日"_s)),
                       {1000 + i, u"成品一库沙发"_s, u"沙发%1"_s.arg(i), 1 + i % 97, 1 + i % 5,
                        i % 3 == 0 ? QVariant(i % 11 + 1) : QVariant(), i});
         }
@@ -465,7 +465,8 @@ TEST_P(PlanRoundTripTest, ExportedPlanImportsBackCellByCell)
     MessageBox::clear();
     ui::FileDialog::queueFileName(path);
     PressButton(&dlg, u"importButton"_s);
-    EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
     EXPECT_TRUE(tableRows() == before);
     EXPECT_EQ(stored(u"SELECT COUNT(*) FROM 生产计划表"_s), QString::number(count));
     ASSERT_EQ(dlg.m_grid.GetRowCount(), count + 1);

@@ -282,7 +282,8 @@ TEST_P(PlanSave, ImportUpdatesMatchesAddsTheRestAndStopsAtABadCell)
     EXPECT_FALSE(ImportPlanSheet(m_context, DailyPlanTable(), cell, 7, rows, report));
     ASSERT_EQ(report.Texts().size(), 1);
     EXPECT_TRUE(report.Texts()[0].contains(u"D4"_s)) << report.Texts()[0].toStdString();
-    EXPECT_TRUE(report.Texts()[0].contains(u"此前的2行已保存"_s)) << report.Texts()[0].toStdString();
+    EXPECT_TRUE(report.Texts()[0].contains(u"此前的2行已保存"_s))
+        << report.Texts()[0].toStdString();
     EXPECT_EQ(this->cell(DailyPlanTable(), 31, u"月计划"_s), u"12"_s);
     EXPECT_EQ(this->cell(DailyPlanTable(), 31, u"1日"_s), u"3"_s);
     EXPECT_EQ(this->cell(DailyPlanTable(), 40, u"产品名称"_s), u"新椅"_s);
