@@ -50,12 +50,21 @@ QString RunAndWalk(const CPostingContext& context, const QString& statement, int
 // test's stand-in beside the dialect's functions.
 void EnsureNap(db::Connection& owner)
 {
-    db::JetTranslator::allowTestFunctions({u"mv_test_nap"_s, u"mv_test_setting"_s});
+    db::JetTranslator::allowTestFunctions(
+        {u"mv_test_nap"_s, u"mv_test_setting"_s, u"mv_test_deaf"_s});
     try {
         owner.backend().execute(
             u"CREATE OR REPLACE FUNCTION mervanta.mv_test_nap(seconds double precision) RETURNS "
             u"integer LANGUAGE plpgsql VOLATILE AS $$BEGIN PERFORM pg_sleep(seconds); RETURN 1; "
             u"END$$"_s);
+        // A server process busy where it looks for no cancel (a long plan's stand-in):
+        // mv_test_deaf(seconds) sleeps that long whatever cancels it.
+        owner.backend().execute(
+            u"CREATE OR REPLACE FUNCTION mervanta.mv_test_deaf(seconds double precision) RETURNS "
+            u"integer LANGUAGE plpgsql VOLATILE AS $$DECLARE done timestamptz := clock_timestamp() "
+            u"+ make_interval(secs => seconds); BEGIN WHILE clock_timestamp() < done LOOP BEGIN "
+            u"PERFORM pg_sleep(0.05); EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; "
+            u"RETURN 1; END$$"_s);
         // What the server holds the statement to while it computes a row.
         owner.backend().execute(
             u"CREATE OR REPLACE FUNCTION mervanta.mv_test_setting(name text) RETURNS text "
@@ -108,7 +117,8 @@ protected:
     void numberProducts(int n)
     {
         conn().backend().execute(
-            u"INSERT INTO 产品 (产品名称) SELECT 'p' || g FROM generate_series(2, %1) AS g"_s.arg(n));
+            u"INSERT INTO 产品 (产品名称) SELECT 'p' || g FROM generate_series(2, %1) AS g"_s.arg(
+                n));
         ASSERT_EQ(scalar(u"SELECT Min(产品编码) AS a FROM 产品"_s).toInt(), 1);
         ASSERT_EQ(scalar(u"SELECT Max(产品编码) AS b FROM 产品"_s).toInt(), n);
     }
@@ -777,6 +787,29 @@ TEST_P(QueryToolServerTest, AStatementPastTheTimeoutIsCancelledWithAMessage)
     EXPECT_TRUE(runWalked(m_context, u"SELECT mv_test_nap(0.7) AS s FROM 产品"_s).isEmpty());
 }
 
+// A server process that does not stop when its statement is cancelled at the limit (as one busy
+// planning does not) is ended, and the operator is told only once it is gone. The time is
+// bounded grossly, against the minute the process would go on.
+TEST_P(QueryToolServerTest, AProcessDeafToTheLimitIsEndedBeforeTheLimitIsTold)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's process";
+    const ScopedReaderLimit limit(500);
+    EnsureNap(conn());
+    auto deafProcesses = [&] {
+        return db::QueryWholeNumber(conn().backend(),
+                                    u"SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> "
+                                    u"pg_backend_pid() AND query LIKE '%mv_test_deaf(60)%'"_s);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = runWalked(m_clerk, u"SELECT mv_test_deaf(60) AS s FROM 产品"_s);
+    EXPECT_LT(clock.elapsed(), 40000);
+    EXPECT_TRUE(message.startsWith(u"查询超时：语句执行超过了 0.5 秒，已被取消。\n"_s))
+        << message.toStdString();
+    EXPECT_EQ(deafProcesses(), 0);
+}
+
 // The limit is the statement's whole life: a walk whose portions each take less than the limit
 // is cancelled when together they reach it.
 TEST_P(QueryToolServerTest, AWalkOfManyPortionsEndsAtTheLimit)
@@ -813,13 +846,13 @@ TEST_P(QueryToolServerTest, EachPortionRunsUnderTheTimeLeft)
     const ScopedReaderLimit limit(20000);
     EnsureNap(conn());
     numberProducts(200);
-    CStatementRun run = RunUserStatement(
-        m_clerk,
-        u"SELECT 产品编码 AS g, mv_test_setting('statement_timeout') AS t, "
-        u"mv_test_setting('idle_in_transaction_session_timeout') AS i, "
-        u"mv_test_setting('client_connection_check_interval') AS c, "
-        u"mv_test_nap(IIf(产品编码 = 1, 0.5, 0)) AS n FROM 产品"_s,
-        100);
+    CStatementRun run =
+        RunUserStatement(m_clerk,
+                         u"SELECT 产品编码 AS g, mv_test_setting('statement_timeout') AS t, "
+                         u"mv_test_setting('idle_in_transaction_session_timeout') AS i, "
+                         u"mv_test_setting('client_connection_check_interval') AS c, "
+                         u"mv_test_nap(IIf(产品编码 = 1, 0.5, 0)) AS n FROM 产品"_s,
+                         100);
     ASSERT_TRUE(run.rows);
     const qint64 first = Milliseconds(run.rows->value(u"t"_s).toString());
     EXPECT_GT(first, 0);
