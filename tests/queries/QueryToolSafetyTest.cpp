@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -787,10 +788,10 @@ TEST_P(QueryToolServerTest, AStatementPastTheTimeoutIsCancelledWithAMessage)
     EXPECT_TRUE(runWalked(m_context, u"SELECT mv_test_nap(0.7) AS s FROM 产品"_s).isEmpty());
 }
 
-// A server process that does not stop when its statement is cancelled at the limit (as one busy
-// planning does not) is ended, and the operator is told only once it is gone. The time is
+// A server process that does not stop when its statement is cancelled at the limit or by 取消 (as
+// one busy planning does not) is ended, and the operator is told only once it is gone. The time is
 // bounded grossly, against the minute the process would go on.
-TEST_P(QueryToolServerTest, AProcessDeafToTheLimitIsEndedBeforeTheLimitIsTold)
+TEST_P(QueryToolServerTest, AProcessDeafToTheLimitOrCancelIsEndedBeforeEitherIsTold)
 {
     if (!conn().isServer())
         GTEST_SKIP() << "a server's process";
@@ -801,12 +802,32 @@ TEST_P(QueryToolServerTest, AProcessDeafToTheLimitIsEndedBeforeTheLimitIsTold)
                                     u"SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> "
                                     u"pg_backend_pid() AND query LIKE '%mv_test_deaf(60)%'"_s);
     };
+    const QString deaf = u"SELECT mv_test_deaf(60) AS s FROM 产品"_s;
     QElapsedTimer clock;
     clock.start();
-    const QString message = runWalked(m_clerk, u"SELECT mv_test_deaf(60) AS s FROM 产品"_s);
+    const QString message = runWalked(m_clerk, deaf);
     EXPECT_LT(clock.elapsed(), 40000);
     EXPECT_TRUE(message.startsWith(u"查询超时：语句执行超过了 0.5 秒，已被取消。\n"_s))
         << message.toStdString();
+    EXPECT_EQ(deafProcesses(), 0);
+
+    // 取消 pressed while it runs, well inside a limit far away: the same.
+    const ScopedReaderLimit far(120000);
+    CUserStatement user(m_clerk, deaf, true);
+    std::thread press([&] {
+        QThread::msleep(300);
+        user.Cancel();
+    });
+    clock.restart();
+    db::DbError stopped{QString()};
+    try {
+        user.Run(100);
+    } catch (const db::DbError& error) {
+        stopped = error;
+    }
+    press.join();
+    EXPECT_LT(clock.elapsed(), 40000);
+    EXPECT_TRUE(db::WasInterrupted(stopped)) << stopped.description().toStdString();
     EXPECT_EQ(deafProcesses(), 0);
 }
 
